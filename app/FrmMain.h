@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/browse/song_view.h"
 #include "app/component/SunImage.h"
 #include "app/component/XP_Button.h"
 #include "app/component/XP_ButtonSmall.h"
-#include "app/copy_job.h"
+#include "app/copy/copy_job.h"
 #include "app/database/iPodcomponent.h"
-#include "app/settings_store.h"
-#include "app/song_view.h"
+#include "app/storage/settings_store.h"
 #include "platform/messages.h"
 #include "platform/ui/save_dialog.h"
 

@@ -2,11 +2,11 @@
 // selection commands, the status line's counts and playback.
 #include "app/FrmMain.h"
 
+#include "app/browse/song_search.h"
 #include "app/component/CloseUpComboBox.h"
 #include "app/component/ITunesStringGrid.h"
 #include "app/component/XP_ProgressBar_Itunes.h"
-#include "app/error_log.h"
-#include "app/song_search.h"
+#include "app/storage/error_log.h"
 #include "platform/text.h"
 #include "platform/ui/shell.h"
 

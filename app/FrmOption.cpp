@@ -9,8 +9,8 @@
 #include "app/component/XP_Button.h"
 #include "app/component/XP_ButtonSmall.h"
 #include "app/component/XP_GroupBox.h"
-#include "app/error_log.h"
 #include "app/product_addresses.h"
+#include "app/storage/error_log.h"
 #include "platform/ui/design_fonts.h"
 
 #include <QCheckBox>

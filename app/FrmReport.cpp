@@ -6,10 +6,10 @@
 #include "app/component/SunImage.h"
 #include "app/component/XP_Button.h"
 #include "app/component/XP_ButtonSmall.h"
-#include "app/error_log.h"
-#include "app/output_naming.h"
+#include "app/output/output_naming.h"
+#include "app/output/shown_paths.h"
 #include "app/product_addresses.h"
-#include "app/shown_paths.h"
+#include "app/storage/error_log.h"
 #include "platform/ui/design_fonts.h"
 #include "platform/ui/shell.h"
 

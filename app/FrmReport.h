@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/copy_job.h"
+#include "app/copy/copy_job.h"
 
 #include <QDialog>
 #include <vector>

@@ -2,9 +2,9 @@
 
 #include "app/FrmMain.h"
 #include "app/component/ITunesStringGrid.h"
-#include "app/copy_job.h"
-#include "app/copy_thread.h"
-#include "app/playlist_export.h"
+#include "app/copy/copy_job.h"
+#include "app/copy/copy_thread.h"
+#include "app/output/playlist_export.h"
 #include "bench/bench_ipod.h"
 #include "bench/stopwatch.h"
 #include "platform/files.h"

@@ -1,7 +1,7 @@
 #include "cli/ipods_command.h"
 
 #include "app/database/database_file.h"
-#include "app/ipod_discovery.h"
+#include "app/database/ipod_discovery.h"
 #include "cli/exit_codes.h"
 #include "cli/list_command.h"
 #include "platform/drives.h"

@@ -4,8 +4,8 @@
 // temporary names keep the same rules, and the folder, unchanged. A name template that parses
 // names every folder and the file by the same rules. The input is the title, the song's location,
 // the destination folder, a number, a name template and an artist, separated by NULs.
-#include "app/name_template.h"
-#include "app/output_naming.h"
+#include "app/output/name_template.h"
+#include "app/output/output_naming.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/ascii.h"
 

@@ -1,7 +1,7 @@
 // The search words: a text is split the same every time, a field that holds every word still
 // does with more around it, and a text always finds itself unless it ends in spaces. The input
 // is the search text and a field, separated by a NUL.
-#include "app/song_search.h"
+#include "app/browse/song_search.h"
 #include "fuzz/fuzz_check.h"
 
 #include <string>

@@ -1,7 +1,7 @@
-#include "app/copy_messages.h"
-#include "app/copy_thread.h"
-#include "app/error_log.h"
-#include "app/output_naming.h"
+#include "app/copy/copy_messages.h"
+#include "app/copy/copy_thread.h"
+#include "app/output/output_naming.h"
+#include "app/storage/error_log.h"
 
 #include "platform/drives.h"
 #include "platform/files.h"

@@ -1,4 +1,4 @@
-#include "app/error_log.h"
+#include "app/storage/error_log.h"
 
 #include "platform/profile.h"
 #include "tests/support/scoped_platform.h"

@@ -1,4 +1,4 @@
-#include "app/layout_file.h"
+#include "app/storage/layout_file.h"
 
 #include "platform/error.h"
 #include "platform/files.h"

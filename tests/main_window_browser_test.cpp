@@ -4,6 +4,7 @@
 
 #include "app/component/CloseUpComboBox.h"
 #include "app/component/ITunesStringGrid.h"
+#include "app/database/size_text.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/text.h"

@@ -5,7 +5,7 @@
 #include "app/component/XP_Button.h"
 #include "app/component/XP_ButtonSmall.h"
 #include "app/component/XP_ProgressBar_Itunes.h"
-#include "app/copy_thread.h"
+#include "app/copy/copy_thread.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "tests/support/ipod_folder.h"

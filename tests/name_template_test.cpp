@@ -1,4 +1,4 @@
-#include "app/name_template.h"
+#include "app/output/name_template.h"
 
 #include "platform/text.h"
 

@@ -8,8 +8,8 @@
 #include "app/component/XP_Button.h"
 #include "app/component/XP_ButtonSmall.h"
 #include "app/component/XP_GroupBox.h"
-#include "app/layout_file.h"
 #include "app/product_addresses.h"
+#include "app/storage/layout_file.h"
 #include "platform/registry.h"
 #include "tests/support/main_window_fixture.h"
 

@@ -1,7 +1,7 @@
-#include "app/copy_job.h"
-#include "app/copy_thread.h"
+#include "app/copy/copy_job.h"
+#include "app/copy/copy_thread.h"
 #include "app/database/iPodcomponent.h"
-#include "app/output_naming.h"
+#include "app/output/output_naming.h"
 
 #include "platform/drives.h"
 #include "tests/support/scoped_platform.h"

@@ -1,4 +1,4 @@
-#include "app/playlist_export.h"
+#include "app/output/playlist_export.h"
 
 #include <gtest/gtest.h>
 

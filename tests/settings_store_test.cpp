@@ -1,6 +1,6 @@
-#include "app/settings_store.h"
+#include "app/storage/settings_store.h"
 
-#include "app/error_log.h"
+#include "app/storage/error_log.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "tests/support/scoped_platform.h"

@@ -1,5 +1,5 @@
 // Paths as a person reads them: the host file behind a drive letter.
-#include "app/shown_paths.h"
+#include "app/output/shown_paths.h"
 
 #include "platform/drives.h"
 #include "tests/support/scoped_platform.h"

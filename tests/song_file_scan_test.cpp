@@ -1,4 +1,5 @@
 #include "app/database/iPodcomponent.h"
+#include "app/database/size_text.h"
 #include "app/database/song_file_scan.h"
 #include "platform/drives.h"
 #include "platform/text.h"

@@ -1,5 +1,5 @@
-#include "app/song_search.h"
-#include "app/song_view.h"
+#include "app/browse/song_search.h"
+#include "app/browse/song_view.h"
 
 #include <gtest/gtest.h>
 

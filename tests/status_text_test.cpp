@@ -1,4 +1,4 @@
-#include "app/status_text.h"
+#include "app/browse/status_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/database/song_file_scan.h"
 
 #include "app/database/audio_format.h"
-#include "app/database/iPodcomponent.h"
+#include "app/database/size_text.h"
 #include "platform/drives.h"
 #include "platform/text.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/component/CloseUpComboBox.h"
 #include "app/component/ITunesStringGrid.h"
-#include "app/settings_store.h"
+#include "app/storage/settings_store.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/registry.h"

@@ -1,4 +1,4 @@
-#include "app/output_naming.h"
+#include "app/output/output_naming.h"
 
 #include "platform/ascii.h"
 

@@ -1,4 +1,4 @@
-#include "app/ipod_discovery.h"
+#include "app/database/ipod_discovery.h"
 
 #include "platform/drives.h"
 #include "platform/files.h"

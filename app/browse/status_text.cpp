@@ -1,10 +1,12 @@
-#include "app/status_text.h"
+#include "app/browse/status_text.h"
 
 namespace {
 
 constexpr std::size_t MaxStatusCharacters = 46;
 
-bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool IsContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 } // namespace
 

@@ -1,7 +1,7 @@
-#include "app/song_view.h"
+#include "app/browse/song_view.h"
 
-#include "app/error_log.h"
-#include "app/song_search.h"
+#include "app/browse/song_search.h"
+#include "app/storage/error_log.h"
 #include "platform/text.h"
 
 #include <algorithm>

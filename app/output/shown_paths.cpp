@@ -1,4 +1,4 @@
-#include "app/shown_paths.h"
+#include "app/output/shown_paths.h"
 
 #include "platform/drives.h"
 

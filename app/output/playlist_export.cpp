@@ -1,9 +1,9 @@
-#include "app/playlist_export.h"
+#include "app/output/playlist_export.h"
 
-#include "app/copy_job.h"
-#include "app/copy_thread.h"
+#include "app/copy/copy_job.h"
+#include "app/copy/copy_thread.h"
 #include "app/database/iPodcomponent.h"
-#include "app/output_naming.h"
+#include "app/output/output_naming.h"
 #include "platform/drives.h"
 #include "platform/error.h"
 #include "platform/files.h"

@@ -1,6 +1,6 @@
-#include "app/song_search.h"
+#include "app/browse/song_search.h"
 
-#include "app/error_log.h"
+#include "app/storage/error_log.h"
 #include "platform/text.h"
 
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "app/settings_store.h"
+#include "app/storage/settings_store.h"
 
-#include "app/error_log.h"
+#include "app/storage/error_log.h"
 #include "platform/error.h"
 #include "platform/registry.h"
 #include "platform/text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/name_template.h"
+#include "app/output/name_template.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "app/name_template.h"
+#include "app/output/name_template.h"
 
-#include "app/output_naming.h"
+#include "app/output/output_naming.h"
 #include "platform/text.h"
 
 #include <array>

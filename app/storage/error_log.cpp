@@ -1,4 +1,4 @@
-#include "app/error_log.h"
+#include "app/storage/error_log.h"
 
 #include "platform/profile.h"
 #include "platform/text.h"
@@ -11,7 +11,9 @@ std::atomic<const std::string*> appDirSource{nullptr};
 
 } // namespace
 
-void TLogClass::SetAppDirSource(const std::string* appDir) { appDirSource = appDir; }
+void TLogClass::SetAppDirSource(const std::string* appDir) {
+    appDirSource = appDir;
+}
 
 std::string TLogClass::KeyFor(const std::tm& local) {
     std::string key = platform::text::ShortDate(local);
