@@ -494,8 +494,8 @@ TEST_F(MainWindowCopyTest, ClosingTheReportReleasesTheWaitingWorkerAndTheWindowI
     }
 }
 
-// Titles that would make illegal, reserved, overlong or clashing names, with a file of one of
-// those names in the destination from before the job and overwriting off.
+// Titles that would make illegal, reserved, hidden, overlong or clashing names, with a file of
+// one of those names in the destination from before the job and overwriting off.
 TEST_F(MainWindowCopyTest, TitlesThatMakeNoFileNameAreCopiedUnderSafeDistinctNames) {
     const std::string longTitle(300, 'x');
     TFormMain& main = StartWith({{u"CON", u"A", "con"},
@@ -503,10 +503,12 @@ TEST_F(MainWindowCopyTest, TitlesThatMakeNoFileNameAreCopiedUnderSafeDistinctNam
                                  {u"Intro. ", u"A", "intro", ""},
                                  {std::u16string(300, u'x'), u"A", "long"},
                                  {u"AC/DC", u"A", "slash"},
-                                 {u"AC_DC", u"A", "underscore"}},
+                                 {u"AC_DC", u"A", "underscore"},
+                                 {u"...Baby One More Time", u"A", "baby"},
+                                 {u"", u"A", "untitled"}},
                                 /*overwrite=*/false);
     std::ofstream(Out("AC_DC.mp3")) << "the file it was to replace";
-    MarkRows({1, 2, 3, 4, 5, 6});
+    MarkRows({1, 2, 3, 4, 5, 6, 7, 8});
     CloseReportWhenShown();
 
     Press(main.ButtonCopy);
@@ -514,8 +516,14 @@ TEST_F(MainWindowCopyTest, TitlesThatMakeNoFileNameAreCopiedUnderSafeDistinctNam
 
     const std::string longName = std::string(251, 'x') + ".mp3";
     const std::vector<std::pair<std::string, std::string>> written = {
-        {"CON_.mp3", "con"}, {"...mp3", "dots"},        {"Intro__", "intro"},
-        {longName, "long"},  {"AC_DC(1).mp3", "slash"}, {"AC_DC(2).mp3", "underscore"},
+        {"CON_.mp3", "con"},
+        {"_..mp3", "dots"},
+        {"Intro__", "intro"},
+        {longName, "long"},
+        {"AC_DC(1).mp3", "slash"},
+        {"AC_DC(2).mp3", "underscore"},
+        {"_..Baby One More Time.mp3", "baby"},
+        {"Unknown.mp3", "untitled"},
     };
     std::vector<std::string> paths;
     for (const auto& [name, content] : written) {
@@ -524,7 +532,8 @@ TEST_F(MainWindowCopyTest, TitlesThatMakeNoFileNameAreCopiedUnderSafeDistinctNam
     }
     EXPECT_EQ(testsupport::ReadFile(Out("AC_DC.mp3")), "the file it was to replace");
     EXPECT_EQ(OutFiles().size(), written.size() + 1); // and no temporary file
-    EXPECT_THAT(seen_.files, ElementsAre("CON", "..", "Intro. ", longTitle, "AC/DC", "AC_DC"));
+    EXPECT_THAT(seen_.files, ElementsAre("CON", "..", "Intro. ", longTitle, "AC/DC", "AC_DC",
+                                         "...Baby One More Time", ""));
     EXPECT_EQ(seen_.paths, paths);
     ExpectIdle("1 iPod detected.");
 }
