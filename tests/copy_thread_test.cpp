@@ -830,9 +830,9 @@ TEST_F(CopyIntoFoldersTest, AFullDiskStopsTheJobAtTheFileOrFolderThatFindsItFull
         EXPECT_EQ(results_[0].Outcome, CopyOutcome::Copied);
         for (std::size_t i = 1; i < 4; ++i)
             EXPECT_EQ(results_[i].Outcome, CopyOutcome::DiskFull) << i;
-        EXPECT_NE(ErrorLog().find("=Execute:" + c.logged +
-                                  ": there is not enough space on the disk\r\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            ErrorLog().find("=Execute:" + c.logged + ": there is not enough space on the disk\r\n"),
+            std::string::npos)
             << ErrorLog();
     }
 }

@@ -292,8 +292,9 @@ TEST_F(MainWindowCopyTest, EachFaultLeavesWholeFilesAnUnharmedOldFileAndAReportO
         const bool thirdCopied = c.thirdFate.empty();
         EXPECT_EQ(seen_.shown, 1);
         EXPECT_THAT(seen_.files, ElementsAre("First", "Second", "Third"));
-        EXPECT_THAT(seen_.paths, ElementsAre(Out("First.mp3").string(), secondFate,
-                                             thirdCopied ? Out("Third.mp3").string() : c.thirdFate));
+        EXPECT_THAT(seen_.paths,
+                    ElementsAre(Out("First.mp3").string(), secondFate,
+                                thirdCopied ? Out("Third.mp3").string() : c.thirdFate));
         ExpectIdle(c.status);
         if (c.kind == Kind::FolderRemoved) {
             EXPECT_FALSE(fs::exists(Out(""))); // gone with what was in it, as the user wished

@@ -127,7 +127,9 @@ TEST(NameTemplate, ExpandsFieldsOptionalPartsAndFolders) {
         // Names file managers and players would hide.
         {"a title, artist and album that begin with a dot",
          library,
-         {.title = "...Baby One More Time", .artist = ".38 Special", .album = ".5: The Gray Chapter"},
+         {.title = "...Baby One More Time",
+          .artist = ".38 Special",
+          .album = ".5: The Gray Chapter"},
          "_38 Special\\_5_ The Gray Chapter\\_..Baby One More Time.mp3"},
         {"a literal dot before the first field",
          ".{artist}/.hidden/[{track}]{title}",

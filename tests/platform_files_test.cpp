@@ -699,13 +699,14 @@ TEST_F(FullDiskTest, ADiskWithoutRoomForANameRefusesFilesAndFoldersAsFull) {
     } unmount{names};
     platform::Drives().Attach('g', names.string());
     // The root takes one name; fill the others.
-    for (int i = 0; ; ++i) {
+    for (int i = 0;; ++i) {
         std::ofstream file(names / ("filler" + std::to_string(i)));
         if (!file || i > 10)
             break;
     }
 
-    ExpectDiskFull([] { files::OutputFile out("g:\\song.mp3"); }, "Cannot create file g:\\song.mp3");
+    ExpectDiskFull([] { files::OutputFile out("g:\\song.mp3"); },
+                   "Cannot create file g:\\song.mp3");
     ExpectDiskFull([] { files::CreateFolders("g:\\Artist"); }, "Cannot create folder g:\\Artist");
 }
 
