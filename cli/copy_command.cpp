@@ -235,6 +235,8 @@ std::string WhyNotCopied(const CopyResult& result, bool abandoned) {
         return "not copied: the song's file is missing on the iPod";
     case CopyOutcome::Failed:
         return "not copied: " + WithShownPath(result.Reason);
+    case CopyOutcome::DiskFull:
+        return std::string("not copied: ") + DestinationFullReason;
     case CopyOutcome::NotReached:
         return abandoned ? "not copied: interrupted"
                          : "not copied: the copy stopped at an earlier song";
@@ -278,6 +280,8 @@ std::string CopyUsageText() {
            "  and the time left, when standard error is a terminal; --quiet (-q) hides it.\n"
            "  Ctrl+C stops the copy: the song being written is removed, the songs already\n"
            "  copied stay, every song is listed as copied or not, and no playlist is written.\n"
+           "  A full destination disk stops the copy the same way at the first song that does\n"
+           "  not fit; that song and every later one are listed as not copied.\n"
            "\n"
            "Exit status: 0 when every song was copied, 1 when any was not (or a playlist\n"
            "was not written), 2 for wrong arguments or when FOLDER holds no iPod database,\n"
@@ -400,19 +404,23 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     out.flush();
 
-    if (!worker.StopReason().empty())
+    const bool diskFull = std::any_of(job.Results.begin(), job.Results.end(), [](const auto& r) {
+        return r.Outcome == CopyOutcome::DiskFull;
+    });
+    if (!worker.StopReason().empty() && !diskFull)
         err << "quillmere-cli copy: the copy stopped: " << WithShownPath(worker.StopReason())
             << "\n";
     else if (worker.Abandoned())
         err << "quillmere-cli copy: interrupted: " << job.Count() - notCopied << " of "
             << job.Count() << (job.Count() == 1 ? " song" : " songs") << " copied\n";
-    if (notCopied > 0)
-        err << "quillmere-cli copy: " << notCopied << " of " << job.Count()
-            << (job.Count() == 1 ? " song" : " songs") << (notCopied == 1 ? " was" : " were")
-            << " not copied\n";
     if (playlistsNotWritten > 0)
         err << "quillmere-cli copy: " << playlistsNotWritten
             << (playlistsNotWritten == 1 ? " playlist was" : " playlists were") << " not written\n";
+    // Last, where the eye lands when the command ends.
+    if (notCopied > 0)
+        err << "quillmere-cli copy: " << (diskFull ? DestinationFullReason + std::string(": ") : "")
+            << notCopied << " of " << job.Count() << (job.Count() == 1 ? " song" : " songs")
+            << (notCopied == 1 ? " was" : " were") << " not copied\n";
     // As a shell reports a command ended by a signal: 130 after Ctrl+C.
     if (interruptedBy != 0)
         return kExitSignalBase + interruptedBy;

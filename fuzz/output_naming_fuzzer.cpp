@@ -1,6 +1,7 @@
 // Destination names: whatever the title and the song's location, a file name stays within the
-// length limit, holds no separator or character Windows and FAT refuse, ends in no dot or space,
-// names no device, and stays apart from the worker's temporary files; numbered variants and
+// length limit, holds no separator or character Windows and FAT refuse, begins with no dot (no
+// hidden file), ends in no dot or space, names no device, and stays apart from the worker's
+// temporary files; numbered variants and
 // temporary names keep the same rules, and the folder, unchanged. A name template that parses
 // names every folder and the file by the same rules. The input is the title, the song's location,
 // the destination folder, a number, a name template and an artist, separated by NULs.
@@ -69,6 +70,7 @@ void CheckFileName(std::string_view name) {
         FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
         FUZZ_CHECK(std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos);
     }
+    FUZZ_CHECK(name.front() != '.');
     FUZZ_CHECK(name.back() != '.' && name.back() != ' ');
     FUZZ_CHECK(!NamesADevice(name));
 }
@@ -110,7 +112,7 @@ void CheckTemplate(std::string_view text, std::string_view title, std::string_vi
     CheckFileName(rest);
     FUZZ_CHECK(!EndsWithNoCase(rest, TemporarySuffix));
     if (!extension.empty() && extension.size() < MaxFileNameBytes / 2)
-        FUZZ_CHECK(rest.size() > SafeFileName("", extension).size());
+        FUZZ_CHECK(rest.size() > extension.size());
 }
 
 } // namespace

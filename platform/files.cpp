@@ -38,8 +38,21 @@ FaultHook* Hook() {
     throw OsError(message);
 }
 
-bool DiskFull(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+bool NoRoom(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+[[noreturn]] void FailNoRoom(const char* pattern, const std::string& windowsPath) {
+    throw DiskFullError(FormatMessage(pattern, windowsPath));
+}
+
+[[noreturn]] void FailNoRoom(const char* message) {
+    throw DiskFullError(message);
+}
+
+bool FullPerHook(const std::string& hostPath) {
+    auto* hook = Hook();
+    return hook && hook->DiskFull(hostPath);
 }
 
 std::string NameOf(const std::string& hostPath) {
@@ -134,9 +147,13 @@ OutputFile::OutputFile(const std::string& path) {
     hostPath_ = std::move(entry->path);
     if (auto* hook = Hook(); hook && hook->FailCreate(hostPath_))
         Fail(kCannotCreate, path);
+    if (FullPerHook(hostPath_))
+        FailNoRoom(kCannotCreate, path);
     // Truncating a file leaves its folder as it was; creating one adds a name to it.
     const auto before = entry->exists ? FolderStamp{} : drives.StampFolderOf(hostPath_);
     fd_ = open(hostPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0 && NoRoom(errno))
+        FailNoRoom(kCannotCreate, path);
     if (fd_ < 0)
         Fail(kCannotCreate, path);
     if (!entry->exists)
@@ -161,8 +178,10 @@ std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
         ssize_t n = write(fd_, bytes + stored, allowed - stored);
         if (n < 0 && errno == EINTR)
             continue;
-        // A disk that fills up part way stores part of the block: a short write.
-        if (n < 0 && stored > 0 && DiskFull(errno))
+        if (n < 0 && NoRoom(errno))
+            FailNoRoom(kWriteError);
+        // A file that reaches its file system's size limit stores part of the block.
+        if (n < 0 && stored > 0 && errno == EFBIG)
             break;
         if (n < 0)
             Fail(kWriteError);
@@ -170,6 +189,8 @@ std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
             break;
         stored += static_cast<std::size_t>(n);
     }
+    if (stored < count && FullPerHook(hostPath_))
+        FailNoRoom(kWriteError);
     return stored;
 }
 
@@ -189,7 +210,9 @@ OutputFile::CopyCount OutputFile::CopyFrom(InputFile& source, std::size_t count,
                 kernelCopy_ = false; // these two files cannot; copy through the buffer
                 break;
             }
-            if (DiskFull(errno))
+            if (NoRoom(errno))
+                FailNoRoom(kWriteError);
+            if (errno == EFBIG)
                 break; // the buffered copy tells how much of the block still fits
             Fail(kWriteError);
         }
@@ -206,6 +229,8 @@ void OutputFile::Close() {
     int result = close(fd_);
     fd_ = -1;
     // After EINTR the descriptor is gone all the same and the data was handed over.
+    if (result != 0 && NoRoom(errno))
+        FailNoRoom(kWriteError);
     if (result != 0 && errno != EINTR)
         Fail(kWriteError);
 }
@@ -220,8 +245,12 @@ bool RenameFile(const std::string& from, const std::string& to) {
         return false;
     const auto sourceFolder = drives.StampFolderOf(source->path);
     const auto targetFolder = drives.StampFolderOf(target->path);
-    if (std::rename(source->path.c_str(), target->path.c_str()) != 0)
+    if (std::rename(source->path.c_str(), target->path.c_str()) != 0) {
+        // A folder may need a block more for a new name.
+        if (NoRoom(errno))
+            FailNoRoom(kCannotCreate, to);
         return false;
+    }
     if (source->path == target->path)
         return true;
     NameChange removed{NameChange::Removed, NameOf(source->path)};
@@ -279,12 +308,16 @@ void CreateFolderChain(const std::string& path, std::vector<std::string>& made) 
         Fail("Cannot create folder %s", path);
     if (auto* hook = Hook(); hook && hook->FailCreate(entry->path))
         Fail("Cannot create folder %s", path);
+    if (FullPerHook(entry->path))
+        FailNoRoom("Cannot create folder %s", path);
     const auto before = drives.StampFolderOf(entry->path);
     if (mkdir(entry->path.c_str(), 0777) != 0) {
         struct stat info {};
         // Made by somebody else meanwhile: used as it is.
         if (errno == EEXIST && stat(entry->path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             return;
+        if (NoRoom(errno))
+            FailNoRoom("Cannot create folder %s", path);
         Fail("Cannot create folder %s", path);
     }
     drives.NoteNames(before, {{NameChange::Added, NameOf(entry->path)}});

@@ -9,7 +9,8 @@
 #include <vector>
 
 // Files addressed by Windows paths ("e:\iPod_Control\iTunes\itunesdb"), resolved through the
-// drive table. Every failure raises platform::OsError with the program's message text.
+// drive table. Every failure raises platform::OsError with the program's message text; a disk
+// without room left for a new file, folder or byte raises platform::DiskFullError.
 namespace platform::files {
 
 bool FileExists(const std::string& path);      // a file, not a folder
@@ -44,9 +45,11 @@ public:
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    // Bytes stored, which may be fewer than asked (a full disk); "Stream write error" on failure.
+    // Bytes stored, which may be fewer than asked (a file too large for its file system);
+    // "Stream write error" on failure, DiskFullError when the disk has no room left (what was
+    // stored before stays in the file).
     std::size_t Write(const void* buffer, std::size_t count);
-    void Close(); // "Stream write error" when the data could not be flushed
+    void Close(); // "Stream write error" (or DiskFullError) when the data could not be flushed
 
     struct CopyCount {
         std::size_t read = 0;   // bytes taken from the source; 0 at its end
@@ -63,14 +66,15 @@ private:
     bool kernelCopy_ = true;
 };
 
-bool RenameFile(const std::string& from, const std::string& to); // replaces `to`
+// Replaces `to`; false when it cannot, DiskFullError when the folder of `to` has no room left.
+bool RenameFile(const std::string& from, const std::string& to);
 bool DeleteFile(const std::string& path);
 
 // Makes the folder `path` and every folder above it that is missing; a folder that exists is used
 // as it is (whatever the letter case of its name). Returns the folders it made, outermost first.
 // Raises OsError "Cannot create folder %s" naming the folder that could not be made (a file in
-// its place, no room, a read-only parent, or the fault hook's FailCreate), after removing the
-// folders it had made.
+// its place, a read-only parent, or the fault hook's FailCreate; DiskFullError when there is no
+// room), after removing the folders it had made.
 std::vector<std::string> CreateFolders(const std::string& path);
 // Removes a folder that is empty; false when it is not empty, absent or cannot be removed.
 bool RemoveEmptyFolder(const std::string& path);
@@ -127,6 +131,9 @@ public:
     virtual bool FailWrite(const std::string& /*hostPath*/) { return false; }
     // A rename onto `hostPath` (RenameFile's target, the file WriteFileAtomically replaces).
     virtual bool FailRename(const std::string& /*hostPath*/) { return false; }
+    // Whether the disk of `hostPath` has no room left: creating a file or folder there, and a
+    // write that WriteLimit cut short, then fail as they do on a full disk (DiskFullError).
+    virtual bool DiskFull(const std::string& /*hostPath*/) { return false; }
 };
 void SetFaultHook(FaultHook* hook); // nullptr removes it
 

@@ -1,3 +1,5 @@
+#include "cli/command_line.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "tests/support/temp_folder.h"
 #include "tools/itunesdb_writer.h"
@@ -6,14 +8,18 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +47,28 @@ struct SongFile {
     std::string location;               // as the database stores it
     std::optional<std::string> content; // nullopt: the file is missing
     std::u16string album;
+};
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
+        if (const char* before = std::getenv(name_.c_str()))
+            before_ = before;
+        setenv(name_.c_str(), value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (before_)
+            setenv(name_.c_str(), before_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> before_;
 };
 
 // Waits, a little at a time, until `ready` holds; false if it never did within a minute.
@@ -287,6 +315,68 @@ TEST_F(CliCopyTest, ACopyThatStopsReportsEverySongAndLeavesNoPartialFile) {
         << run.err;
     EXPECT_EQ(DestFiles(), (std::vector<std::string>{"Intro.mp3"}));
     EXPECT_TRUE(fs::is_directory(Dest("Intro.mp3")));
+}
+
+// A destination of 256 KiB, a real disk: the first song fits, the big one does not. Every song
+// gets its line, the ones from the big one on for the full disk, and the last word says so.
+TEST_F(CliCopyTest, AFullDiskStopsTheCopyAtTheSongThatDoesNotFitAndSaysSoLast) {
+    WriteIPod({
+        {u"First", ":iPod_Control:Music:F00:AAAA.mp3", Pattern(100 << 10, 1), u"One"},
+        {u"Big", ":iPod_Control:Music:F01:BBBB.mp3", Pattern(1 << 20, 2), u"One"},
+        {u"Last", ":iPod_Control:Music:F02:CCCC.mp3", Pattern(100, 3), u"One"},
+        {u"Gone", ":iPod_Control:Music:F03:DDDD.mp3", std::nullopt, u"One"},
+    });
+    if (mount("tmpfs", dest_.Str().c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { umount(folder.c_str()); }
+    } unmount{dest_.Str()};
+
+    const CliRun run = Run(Copy({"--all"}));
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "First\t" + Dest("First.mp3") + "\n" +
+                           "Big\tnot copied: the destination disk is full\n" +
+                           "Last\tnot copied: the destination disk is full\n" +
+                           "Gone\tnot copied: the destination disk is full\n");
+    EXPECT_TRUE(run.err.ends_with(
+        "quillmere-cli copy: the destination disk is full: 3 of 4 songs were not copied\n"))
+        << run.err;
+    EXPECT_EQ(run.err.find("the copy stopped"), std::string::npos) << run.err;
+    EXPECT_EQ(DestFiles(), (std::vector<std::string>{"First.mp3"})); // and no partial file
+    EXPECT_TRUE(testsupport::ReadFile(Dest("First.mp3")) == Pattern(100 << 10, 1));
+}
+
+// The same through the file layer, run in this process: no room for the second song's file.
+class NoRoomFor : public platform::files::FaultHook {
+public:
+    explicit NoRoomFor(std::string name) : name_(std::move(name)) {}
+    bool DiskFull(const std::string& hostPath) override {
+        return hostPath.find(name_) != std::string::npos;
+    }
+
+private:
+    std::string name_;
+};
+
+TEST_F(CliCopyTest, AFullDiskFoundByTheFileLayerEndsTheCopyTheSameWay) {
+    const ScopedEnvironment home("QUILLMERE_HOME", home_.Str());
+    NoRoomFor noRoom("AC_DC.m4a");
+    platform::files::SetFaultHook(&noRoom);
+    std::ostringstream out, err;
+
+    const int status = cli::RunCommandLine(Copy({"--all"}), out, err);
+    platform::files::SetFaultHook(nullptr);
+
+    EXPECT_EQ(status, 1) << err.str();
+    EXPECT_EQ(out.str(), "Intro\t" + Dest("Intro.mp3") + "\n" +
+                             "AC/DC\tnot copied: the destination disk is full\n" +
+                             "intro\tnot copied: the destination disk is full\n" +
+                             "Missing\tnot copied: the destination disk is full\n");
+    EXPECT_EQ(err.str(),
+              "quillmere-cli copy: the destination disk is full: 3 of 4 songs were not copied\n");
+    EXPECT_EQ(DestFiles(), (std::vector<std::string>{"Intro.mp3"}));
 }
 
 TEST_F(CliCopyTest, NoMatchingSongIsAFailureThatCopiesNothing) {

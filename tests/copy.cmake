@@ -1,10 +1,11 @@
-# Output naming, the copy worker, and the headless copy run end to end.
+# Output naming, the copy worker, and the headless copy run end to end (and in process, where
+# the file layer's faults are injected).
 quillmere_test(output_naming_test SOURCES output_naming_test.cpp LIBS quillmere_core)
 quillmere_test(name_template_test SOURCES name_template_test.cpp LIBS quillmere_core)
 quillmere_test(playlist_export_test SOURCES playlist_export_test.cpp LIBS quillmere_core)
 quillmere_test(copy_thread_test THREADS SOURCES copy_thread_test.cpp LIBS quillmere_core)
 quillmere_test(shown_paths_test SOURCES shown_paths_test.cpp LIBS quillmere_core)
-quillmere_test(cli_copy_test THREADS SOURCES cli_copy_test.cpp LIBS quillmere_core quillmere_dbwriter)
+quillmere_test(cli_copy_test THREADS SOURCES cli_copy_test.cpp LIBS quillmere_cli quillmere_dbwriter)
 add_dependencies(cli_copy_test quillmere-cli)
 target_compile_definitions(cli_copy_test PRIVATE QUILLMERE_CLI="$<TARGET_FILE:quillmere-cli>")
 

@@ -604,7 +604,9 @@ TEST_F(CopyThreadTest, AFolderOfTheChosenNameStopsTheJobAndLeavesNoTemporaryFile
     EXPECT_EQ(results_[0].Outcome, CopyOutcome::Failed);
 }
 
-TEST_F(CopyThreadTest, AFullDiskFailsTheFileWithoutAPartialFile) {
+// A real disk of 256 KiB: the first song fits, the second does not. The job stops there, and
+// every song from the second on, a missing one too, is not copied for want of room.
+TEST_F(CopyThreadTest, AFullDiskStopsTheJobAtTheSongThatDoesNotFit) {
     const fs::path small = pc_.Path() / "out" / "small";
     fs::create_directories(small);
     if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
@@ -614,26 +616,35 @@ TEST_F(CopyThreadTest, AFullDiskFailsTheFileWithoutAPartialFile) {
         ~Unmount() { umount(folder.c_str()); }
     } unmount{small};
     pc_.WriteFile("out/small/Big.mp3", "the file it was to replace");
+    AddEntry(AddSource("First.mp3", Pattern(100 << 10, 4)), "small\\First.mp3", "First");
     AddEntry(AddSource("Big.mp3", Pattern(std::size_t{1} << 20, 5)), "small\\Big.mp3", "Big");
     AddEntry(AddSource("Next.mp3", "x"), "small\\Next.mp3", "Next");
+    AddEntry("e:\\Music\\Missing.mp3", "small\\Missing.mp3", "Missing");
 
     Run();
 
+    EXPECT_EQ(window_.messages.back().id, WM_COPYSTOPPED);
+    EXPECT_EQ(window_.messages.back().wParam, 1u);
+    EXPECT_EQ(window_.Count(WM_COPYDONE), 0u);
+    EXPECT_EQ(worker_->StopReason(), "the destination disk is full");
+    EXPECT_EQ(window_.statuses, (std::vector<std::string>{"Copying First...", "Copying Big..."}));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(small))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Big.mp3", "First.mp3"})); // no partial file
+    EXPECT_EQ(testsupport::ReadFile(small / "First.mp3"), Pattern(100 << 10, 4));
     EXPECT_EQ(testsupport::ReadFile(small / "Big.mp3"), "the file it was to replace");
-    EXPECT_EQ(results_[0].Outcome, CopyOutcome::Failed);
-    EXPECT_FALSE(results_[0].Reason.empty());
-    // The disk fills part way through a write (a short write: the job goes on, and the next
-    // file fits once the failed one is gone) or at its first byte (an error: the job stops).
-    if (window_.messages.back().id == WM_COPYDONE) {
-        EXPECT_EQ(results_[1].Outcome, CopyOutcome::Copied);
-        EXPECT_EQ(testsupport::ReadFile(small / "Next.mp3"), "x");
-    } else {
-        EXPECT_EQ(window_.messages.back().id, WM_COPYSTOPPED);
-        EXPECT_EQ(results_[1].Outcome, CopyOutcome::NotReached);
-        EXPECT_FALSE(fs::exists(small / "Next.mp3"));
+    ASSERT_EQ(results_.size(), 4u);
+    EXPECT_EQ(results_[0].Outcome, CopyOutcome::Copied);
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(results_[i].Outcome, CopyOutcome::DiskFull) << i;
+        EXPECT_EQ(results_[i].Reason, "the destination disk is full") << i;
     }
-    const auto left = std::distance(fs::directory_iterator(small), fs::directory_iterator());
-    EXPECT_EQ(left, results_[1].Outcome == CopyOutcome::Copied ? 2 : 1);
+    EXPECT_NE(ErrorLog().find("=Execute:Cannot write file f:\\out\\small\\Big.mp3: there is not "
+                              "enough space on the disk\r\n"),
+              std::string::npos)
+        << ErrorLog();
 }
 
 TEST_F(CopyThreadTest, ATotalBeyondTwoGigabytesReachesTheWindowWhole) {
@@ -744,6 +755,86 @@ TEST_F(CopyIntoFoldersTest, AFolderThatCannotBeMadeStopsTheJobAndWithoutFoldersN
     Run();
     EXPECT_EQ(worker_->StopReason(), "Cannot create file f:\\out\\Artist\\Album\\A.mp3");
     EXPECT_EQ(Tree(Out("")), std::vector<std::string>{"Artist"});
+}
+
+// A destination with `room` bytes left below folders whose host path holds `marker`: writes
+// store what fits, and a write that does not fit, or a file made once nothing fits, finds the
+// disk full. With `noFolders`, no folder can be made there.
+class SmallDisk : public platform::files::FaultHook {
+public:
+    SmallDisk(std::string marker, std::size_t room, bool noFolders)
+        : marker_(std::move(marker)), room_(room), noFolders_(noFolders) {}
+
+    std::size_t WriteLimit(const std::string& path, std::size_t requested) override {
+        if (!Below(path))
+            return requested;
+        const std::size_t stored = std::min(requested, room_);
+        room_ -= stored;
+        return stored;
+    }
+    bool DiskFull(const std::string& path) override {
+        const bool folder = fs::path(path).extension().empty();
+        return Below(path) && (folder ? noFolders_ : room_ == 0);
+    }
+
+private:
+    bool Below(const std::string& path) const { return path.find(marker_) != std::string::npos; }
+    std::string marker_;
+    std::size_t room_;
+    bool noFolders_;
+};
+
+TEST_F(CopyIntoFoldersTest, AFullDiskStopsTheJobAtTheFileOrFolderThatFindsItFull) {
+    const std::size_t firstSize = 5000;
+    const struct {
+        const char* label;
+        std::size_t room;
+        bool noFolders;
+        std::string logged;
+    } cases[] = {
+        {"full part way through a write", firstSize + 100, false,
+         "Cannot write file f:\\out\\Artist\\Second\\B.mp3"},
+        {"full at the file's making", firstSize, false,
+         "Cannot write file f:\\out\\Artist\\Second\\B.mp3"},
+        {"full at a folder's making", firstSize, true,
+         "Cannot create folder f:\\out\\Artist\\Second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(Out(""));
+        fs::create_directories(Out("Artist/First"));
+        fs::remove(platform_.Root().Path() / "app.cnt");
+        sources_.clear();
+        targets_.clear();
+        names_.clear();
+        window_.messages.clear();
+        window_.statuses.clear();
+        AddEntry(AddSource("A.mp3", Pattern(firstSize, 1)), "Artist\\First\\A.mp3", "A");
+        AddEntry(AddSource("B.mp3", Pattern(2 * kChunk, 2)), "Artist\\Second\\B.mp3", "B");
+        AddEntry(AddSource("C.mp3", "c"), "Artist\\Third\\C.mp3", "C");
+        AddEntry("e:\\Music\\Missing.mp3", "Artist\\Fourth\\D.mp3", "D");
+        // The first song's folder exists: only the second's has to be made.
+        SmallDisk disk("/out/Artist/", c.room, c.noFolders);
+        platform::files::SetFaultHook(&disk);
+
+        RunMakingFolders();
+        platform::files::SetFaultHook(nullptr);
+
+        EXPECT_EQ(window_.messages.back().id, WM_COPYSTOPPED);
+        EXPECT_EQ(window_.Count(WM_COPYDONE), 0u);
+        EXPECT_EQ(worker_->StopReason(), "the destination disk is full");
+        EXPECT_EQ(Tree(Out("")),
+                  (std::vector<std::string>{"Artist/", "Artist/First/", "Artist/First/A.mp3"}));
+        EXPECT_EQ(testsupport::ReadFile(Out("Artist/First/A.mp3")), Pattern(firstSize, 1));
+        ASSERT_EQ(results_.size(), 4u);
+        EXPECT_EQ(results_[0].Outcome, CopyOutcome::Copied);
+        for (std::size_t i = 1; i < 4; ++i)
+            EXPECT_EQ(results_[i].Outcome, CopyOutcome::DiskFull) << i;
+        EXPECT_NE(
+            ErrorLog().find("=Execute:" + c.logged + ": there is not enough space on the disk\r\n"),
+            std::string::npos)
+            << ErrorLog();
+    }
 }
 
 } // namespace

@@ -187,7 +187,9 @@ private:
 class SecondSongFault : public platform::files::FaultHook {
 public:
     enum class Kind {
-        DiskFull,       // the disk fills up while the song is written: a short write
+        ShortWrite,     // the song outgrows what its file system allows: a short write
+        DiskFull,       // the disk fills up while the song is written
+        NoRoomForFile,  // the disk has no room for the song's file
         WriteError,     // the disk fails while the song is written
         SourceBreaks,   // the iPod stops answering while the song is read
         SourceVanishes, // the song's file is deleted while the first song is copied
@@ -205,7 +207,7 @@ public:
         return false;
     }
     bool FailCreate(const std::string& path) override {
-        return kind_ == Kind::FolderReadOnly && path.find(".Second.mp3") != std::string::npos;
+        return kind_ == Kind::FolderReadOnly && IsSecondsPart(path);
     }
     bool FailRead(const std::string& path, std::uint64_t offset) override {
         if (kind_ == Kind::SourceVanishes && path == firstSource_)
@@ -214,7 +216,11 @@ public:
                offset >= TCopyThread::ChunkBytes;
     }
     std::size_t WriteLimit(const std::string& path, std::size_t requested) override {
-        return kind_ == Kind::DiskFull && IsSecondsPart(path) ? requested / 2 : requested;
+        const bool cut = kind_ == Kind::ShortWrite || kind_ == Kind::DiskFull;
+        return cut && IsSecondsPart(path) ? requested / 2 : requested;
+    }
+    bool DiskFull(const std::string& path) override {
+        return (kind_ == Kind::DiskFull || kind_ == Kind::NoRoomForFile) && IsSecondsPart(path);
     }
     bool FailWrite(const std::string& path) override {
         return kind_ == Kind::WriteError && IsSecondsPart(path);
@@ -236,26 +242,32 @@ TEST_F(MainWindowCopyTest, EachFaultLeavesWholeFilesAnUnharmedOldFileAndAReportO
     using Kind = SecondSongFault::Kind;
     const std::string big(3 * TCopyThread::ChunkBytes + 100, 'B');
     const std::string stopped = "Not copied: the copy stopped before this file";
+    const std::string full = "Not copied: the destination disk is full";
+    const std::string copied; // the third song's fate: copied
     const struct {
         Kind kind;
         const char* label;
         std::string secondFate;
-        bool thirdCopied;
+        std::string thirdFate;
         std::string status;
     } cases[] = {
-        {Kind::DiskFull, "disk full", "Only 65536 of 393316 bytes could be written to SECOND", true,
+        {Kind::ShortWrite, "short write",
+         "Not copied: Only 65536 of 393316 bytes could be written to SECOND", copied,
          "1 iPod detected."},
-        {Kind::WriteError, "write error", "Stream write error", false,
+        {Kind::DiskFull, "disk full", full, full, "Copy stopped: the destination disk is full"},
+        {Kind::NoRoomForFile, "no room for the file", full, full,
+         "Copy stopped: the destination disk is full"},
+        {Kind::WriteError, "write error", "Not copied: Stream write error", stopped,
          "Copy stopped: Stream write error"},
-        {Kind::SourceBreaks, "source unreadable", "Stream read error", false,
+        {Kind::SourceBreaks, "source unreadable", "Not copied: Stream read error", stopped,
          "Copy stopped: Stream read error"},
-        {Kind::SourceVanishes, "source vanished", "the song's file is missing on the iPod", true,
-         "1 iPod detected."},
-        {Kind::FolderReadOnly, "destination unwritable", "Cannot create file SECOND", false,
-         "Copy stopped: Cannot create file Second.mp3"},
-        {Kind::FolderRemoved, "destination removed", "Cannot create file SECOND", false,
-         "Copy stopped: Cannot create file Second.mp3"},
-        {Kind::RenameRefused, "rename refused", "Cannot create file SECOND", false,
+        {Kind::SourceVanishes, "source vanished",
+         "Not copied: the song's file is missing on the iPod", copied, "1 iPod detected."},
+        {Kind::FolderReadOnly, "destination unwritable", "Not copied: Cannot create file SECOND",
+         stopped, "Copy stopped: Cannot create file Second.mp3"},
+        {Kind::FolderRemoved, "destination removed", "Not copied: Cannot create file SECOND",
+         stopped, "Copy stopped: Cannot create file Second.mp3"},
+        {Kind::RenameRefused, "rename refused", "Not copied: Cannot create file SECOND", stopped,
          "Copy stopped: Cannot create file Second.mp3"},
     };
     for (const auto& c : cases) {
@@ -277,22 +289,24 @@ TEST_F(MainWindowCopyTest, EachFaultLeavesWholeFilesAnUnharmedOldFileAndAReportO
         std::string secondFate = c.secondFate;
         if (const auto at = secondFate.find("SECOND"); at != std::string::npos)
             secondFate.replace(at, 6, Out("Second.mp3").string());
+        const bool thirdCopied = c.thirdFate.empty();
         EXPECT_EQ(seen_.shown, 1);
         EXPECT_THAT(seen_.files, ElementsAre("First", "Second", "Third"));
-        EXPECT_THAT(seen_.paths, ElementsAre(Out("First.mp3").string(), "Not copied: " + secondFate,
-                                             c.thirdCopied ? Out("Third.mp3").string() : stopped));
+        EXPECT_THAT(seen_.paths,
+                    ElementsAre(Out("First.mp3").string(), secondFate,
+                                thirdCopied ? Out("Third.mp3").string() : c.thirdFate));
         ExpectIdle(c.status);
         if (c.kind == Kind::FolderRemoved) {
             EXPECT_FALSE(fs::exists(Out(""))); // gone with what was in it, as the user wished
             continue;
         }
         std::vector<std::string> expected = {"First.mp3", "Second.mp3"};
-        if (c.thirdCopied)
+        if (thirdCopied)
             expected.push_back("Third.mp3");
         EXPECT_EQ(OutFiles(), expected); // and no temporary file
         EXPECT_EQ(testsupport::ReadFile(Out("First.mp3")), "first");
         EXPECT_EQ(testsupport::ReadFile(Out("Second.mp3")), "the file it was to replace");
-        if (c.thirdCopied) {
+        if (thirdCopied) {
             EXPECT_EQ(testsupport::ReadFile(Out("Third.mp3")), "third");
         }
     }
@@ -494,8 +508,8 @@ TEST_F(MainWindowCopyTest, ClosingTheReportReleasesTheWaitingWorkerAndTheWindowI
     }
 }
 
-// Titles that would make illegal, reserved, overlong or clashing names, with a file of one of
-// those names in the destination from before the job and overwriting off.
+// Titles that would make illegal, reserved, hidden, overlong or clashing names, with a file of
+// one of those names in the destination from before the job and overwriting off.
 TEST_F(MainWindowCopyTest, TitlesThatMakeNoFileNameAreCopiedUnderSafeDistinctNames) {
     const std::string longTitle(300, 'x');
     TFormMain& main = StartWith({{u"CON", u"A", "con"},
@@ -503,10 +517,12 @@ TEST_F(MainWindowCopyTest, TitlesThatMakeNoFileNameAreCopiedUnderSafeDistinctNam
                                  {u"Intro. ", u"A", "intro", ""},
                                  {std::u16string(300, u'x'), u"A", "long"},
                                  {u"AC/DC", u"A", "slash"},
-                                 {u"AC_DC", u"A", "underscore"}},
+                                 {u"AC_DC", u"A", "underscore"},
+                                 {u"...Baby One More Time", u"A", "baby"},
+                                 {u"", u"A", "untitled"}},
                                 /*overwrite=*/false);
     std::ofstream(Out("AC_DC.mp3")) << "the file it was to replace";
-    MarkRows({1, 2, 3, 4, 5, 6});
+    MarkRows({1, 2, 3, 4, 5, 6, 7, 8});
     CloseReportWhenShown();
 
     Press(main.ButtonCopy);
@@ -514,8 +530,14 @@ TEST_F(MainWindowCopyTest, TitlesThatMakeNoFileNameAreCopiedUnderSafeDistinctNam
 
     const std::string longName = std::string(251, 'x') + ".mp3";
     const std::vector<std::pair<std::string, std::string>> written = {
-        {"CON_.mp3", "con"}, {"...mp3", "dots"},        {"Intro__", "intro"},
-        {longName, "long"},  {"AC_DC(1).mp3", "slash"}, {"AC_DC(2).mp3", "underscore"},
+        {"CON_.mp3", "con"},
+        {"_..mp3", "dots"},
+        {"Intro__", "intro"},
+        {longName, "long"},
+        {"AC_DC(1).mp3", "slash"},
+        {"AC_DC(2).mp3", "underscore"},
+        {"_..Baby One More Time.mp3", "baby"},
+        {"Unknown.mp3", "untitled"},
     };
     std::vector<std::string> paths;
     for (const auto& [name, content] : written) {
@@ -524,17 +546,20 @@ TEST_F(MainWindowCopyTest, TitlesThatMakeNoFileNameAreCopiedUnderSafeDistinctNam
     }
     EXPECT_EQ(testsupport::ReadFile(Out("AC_DC.mp3")), "the file it was to replace");
     EXPECT_EQ(OutFiles().size(), written.size() + 1); // and no temporary file
-    EXPECT_THAT(seen_.files, ElementsAre("CON", "..", "Intro. ", longTitle, "AC/DC", "AC_DC"));
+    EXPECT_THAT(seen_.files, ElementsAre("CON", "..", "Intro. ", longTitle, "AC/DC", "AC_DC",
+                                         "...Baby One More Time", ""));
     EXPECT_EQ(seen_.paths, paths);
     ExpectIdle("1 iPod detected.");
 }
 
-// A destination that fills up while the second song is written: that song is dropped whole,
-// the file it was to replace stays, and the songs around it are copied.
-TEST_F(MainWindowCopyTest, AFullDiskDropsTheSongItHitsAndTheJobGoesOn) {
+// A real disk that fills up while the second song is written: the job stops there; the first
+// song stays, the file the second was to replace is unharmed, and the report and the status line
+// say plainly that the disk is full.
+TEST_F(MainWindowCopyTest, AFullDiskStopsTheJobAtTheSongThatDoesNotFit) {
     TFormMain& main = StartWith({{u"First", u"A", std::string(100 << 10, 'f')},
                                  {u"Second", u"B", std::string(1 << 20, 's')},
-                                 {u"Third", u"C", "third"}});
+                                 {u"Third", u"C", "third"},
+                                 {u"Gone", u"D", "missing"}});
     if (mount("tmpfs", Out("").c_str(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     struct Unmount {
@@ -542,22 +567,23 @@ TEST_F(MainWindowCopyTest, AFullDiskDropsTheSongItHitsAndTheJobGoesOn) {
         ~Unmount() { umount(folder.c_str()); }
     } unmount{Out("")};
     std::ofstream(Out("Second.mp3")) << "the file it was to replace";
-    MarkRows({1, 2, 3});
+    MarkRows({1, 2, 3, 4});
     CloseReportWhenShown();
 
     Press(main.ButtonCopy);
     ASSERT_TRUE(WaitForIdle());
 
-    EXPECT_THAT(OutFiles(), ElementsAre("First.mp3", "Second.mp3", "Third.mp3"));
+    EXPECT_THAT(OutFiles(), ElementsAre("First.mp3", "Second.mp3"));
     EXPECT_EQ(testsupport::ReadFile(Out("First.mp3")), std::string(100 << 10, 'f'));
     EXPECT_EQ(testsupport::ReadFile(Out("Second.mp3")), "the file it was to replace");
-    EXPECT_EQ(testsupport::ReadFile(Out("Third.mp3")), "third");
-    ASSERT_EQ(seen_.paths.size(), 3u);
-    EXPECT_EQ(seen_.paths[0], Out("First.mp3").string());
-    EXPECT_THAT(seen_.paths[1], ::testing::MatchesRegex("Not copied: Only [0-9]+ of 1048576 bytes "
-                                                        "could be written to .*/Second\\.mp3"));
-    EXPECT_EQ(seen_.paths[2], Out("Third.mp3").string());
-    ExpectIdle("1 iPod detected.");
+    EXPECT_EQ(seen_.shown, 1);
+    const std::string full = "Not copied: the destination disk is full";
+    EXPECT_THAT(seen_.paths, ElementsAre(Out("First.mp3").string(), full, full, full));
+    EXPECT_EQ(seen_.status, "Copy stopped: the destination disk is full");
+    ExpectIdle("Copy stopped: the destination disk is full");
+    EXPECT_THAT(AppDirFile("app.cnt"),
+                ::testing::HasSubstr("=Execute:Cannot write file c:\\out\\Second.mp3: there is "
+                                     "not enough space on the disk\r\n"));
 }
 
 // The window is closed while the report of a finished job shows: the worker, waiting for its

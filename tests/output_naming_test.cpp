@@ -71,13 +71,10 @@ TEST(SafeFileName, ReplacesWhatWindowsOrFatCannotHoldAndWhatWouldLeaveTheFolder)
         {"tab\there\nnul"s + '\0' + "del\x7f" + "esc\x1f", ".m4a", "tab_here_nul_del_esc_.m4a"},
         {"Björk – Jóga", ".mp3", "Björk – Jóga.mp3"},
         {"Live.At.Home", ".mp3", "Live.At.Home.mp3"},
-        {"", ".mp3", ".mp3"},
-        {"..", ".mp3", "...mp3"},
         {"..", "", "__"},
         {".", "", "_"},
         {"Intro.", "", "Intro_"},
         {"Intro . ", "", "Intro___"},
-        {"", "", "_"},
         {"Intro", "./x", "Intro._x"},
         {"Intro", ".quillmere-part", "Intro_quillmere-part"},
         {"Intro.QUILLMERE-PART", "", "Intro_QUILLMERE-PART"},
@@ -92,6 +89,24 @@ TEST(SafeFileName, ReplacesWhatWindowsOrFatCannotHoldAndWhatWouldLeaveTheFolder)
         {"COM0", ".mp3", "COM0_.mp3"},
         {"COM10", ".mp3", "COM10.mp3"},
         {"Live CON", ".mp3", "Live CON.mp3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeFileName(c.title, c.extension), c.expected) << c.title;
+}
+
+// A name beginning with a dot is hidden by file managers and players; an empty title is
+// named as a name template names one.
+TEST(SafeFileName, NeverGivesAHiddenNameNorANameOfTheExtensionAlone) {
+    const SafeNameCase cases[] = {
+        {"", ".mp3", "Unknown.mp3"},
+        {"", "", "Unknown"},
+        {"..", ".mp3", "_..mp3"},
+        {"...Baby One More Time", ".mp3", "_..Baby One More Time.mp3"},
+        {".hack", ".m4a", "_hack.m4a"},
+        {" .Intro", ".mp3", " .Intro.mp3"}, // not hidden: the dot is not first
+        {"", ".quillmere-part", "Unknown_quillmere-part"},
+        // No room for a whole character of the title: the extension alone is left.
+        {"é", "." + std::string(253, 'x'), "_" + std::string(253, 'x')},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SafeFileName(c.title, c.extension), c.expected) << c.title;
@@ -138,7 +153,9 @@ TEST(PlannedDestination, IsFolderBackslashSafeTitleAndTheLocationsExtension) {
     const char* location = ":iPod_Control:Music:F00:ABCD.mp3";
     EXPECT_EQ(PlannedDestination("E:\\Music", "Intro", location), "E:\\Music\\Intro.mp3");
     EXPECT_EQ(PlannedDestination("E:\\", "Intro", location), "E:\\\\Intro.mp3");
-    EXPECT_EQ(PlannedDestination("E:\\Music", "", location), "E:\\Music\\.mp3");
+    EXPECT_EQ(PlannedDestination("E:\\Music", "", location), "E:\\Music\\Unknown.mp3");
+    EXPECT_EQ(PlannedDestination("E:\\Music", "...Baby One More Time", location),
+              "E:\\Music\\_..Baby One More Time.mp3");
     EXPECT_EQ(PlannedDestination("E:\\Music", "AC/DC", location), "E:\\Music\\AC_DC.mp3");
     EXPECT_EQ(PlannedDestination("E:\\Music", "Intro", ":iPod_Control:Music.F00:ABCD"),
               "E:\\Music\\Intro");

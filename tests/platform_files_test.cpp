@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -61,6 +62,18 @@ void ExpectError(const std::function<void()>& action, const std::string& message
         ADD_FAILURE() << "no error, expected \"" << message << "\"";
     } catch (const platform::OsError& error) {
         EXPECT_EQ(error.what(), message);
+    }
+}
+
+// A full disk is an error of its own kind, so that a caller can stop at it.
+void ExpectDiskFull(const std::function<void()>& action, const std::string& failed) {
+    try {
+        action();
+        ADD_FAILURE() << "no error, expected a full disk at \"" << failed << "\"";
+    } catch (const platform::DiskFullError& error) {
+        EXPECT_EQ(error.what(), failed + ": there is not enough space on the disk");
+    } catch (const platform::OsError& error) {
+        ADD_FAILURE() << "not a full disk: " << error.what();
     }
 }
 
@@ -119,8 +132,9 @@ public:
         return std::min(requested, writeLimit);
     }
     bool FailWrite(const std::string& hostPath) override { return Note(hostPath, failWrite); }
+    bool DiskFull(const std::string& hostPath) override { return Note(hostPath, diskFull); }
 
-    bool failOpen = false, failCreate = false, failWrite = false;
+    bool failOpen = false, failCreate = false, failWrite = false, diskFull = false;
     std::optional<std::uint64_t> failReadAt;
     std::size_t writeLimit = SIZE_MAX;
     std::function<void()> beforeRead;
@@ -161,6 +175,33 @@ TEST_F(FilesTest, FaultHookFailuresCarryTheProgramsMessages) {
     faults.failWrite = true;
     files::OutputFile out("e:\\out.mp3");
     ExpectError([&] { out.Write(block, sizeof block); }, "Stream write error");
+}
+
+TEST_F(FilesTest, TheFaultHooksFullDiskFailsWhatAFullDiskFails) {
+    ScriptedFaults faults;
+    faults.diskFull = true;
+    files::SetFaultHook(&faults);
+    char block[2048] = {};
+
+    ExpectDiskFull([] { files::OutputFile out("e:\\out.mp3"); }, "Cannot create file e:\\out.mp3");
+    ExpectDiskFull([] { files::CreateFolders("e:\\Artist\\Album"); },
+                   "Cannot create folder e:\\Artist");
+    EXPECT_FALSE(fs::exists(HostPath("Artist")));
+
+    faults.diskFull = false;
+    files::OutputFile out("e:\\out.mp3");
+    faults.diskFull = true;
+    // A write that stores all it is given finds room enough; one cut short finds none.
+    EXPECT_EQ(out.Write(block, sizeof block), sizeof block);
+    faults.writeLimit = 100;
+    ExpectDiskFull([&] { out.Write(block, sizeof block); }, "Stream write error");
+    out.Close();
+    EXPECT_EQ(fs::file_size(HostPath("out.mp3")), sizeof block + 100);
+
+    // Without a full disk the cut write is a short write, as ever.
+    faults.diskFull = false;
+    files::OutputFile shorter("e:\\short.mp3");
+    EXPECT_EQ(shorter.Write(block, sizeof block), 100u);
 }
 
 TEST_F(FilesTest, FileThatShrinksWhileReadIsAStreamReadError) {
@@ -614,23 +655,59 @@ protected:
     fs::path mounted;
 };
 
-TEST_F(FullDiskTest, FillingTheDiskGivesAShortWriteThenAnError) {
+TEST_F(FullDiskTest, FillingTheDiskIsADiskFullErrorThatKeepsWhatWasStored) {
     char block[3000]; // not a divisor of the disk's size, so one write stores part of a block
     std::memset(block, 'f', sizeof block);
-    files::OutputFile out("f:\\big.mp3");
     std::uint64_t stored = 0;
-    std::size_t last = 0;
-    for (int i = 0; i < 100; ++i) {
-        last = out.Write(block, sizeof block);
-        stored += last;
-        if (last < sizeof block)
+    {
+        files::OutputFile out("f:\\big.mp3");
+        ExpectDiskFull(
+            [&] {
+                for (int i = 0; i < 100; ++i)
+                    stored += out.Write(block, sizeof block);
+            },
+            "Stream write error");
+        out.Close();
+    }
+    EXPECT_GT(stored, 0u);
+    EXPECT_LT(stored, 64u << 10);
+    EXPECT_GE(fs::file_size(mounted / "big.mp3"), stored); // with the part of the last block
+
+    // The kernel's copy finds the disk as full.
+    files::DeleteFile("f:\\big.mp3");
+    Write("source", std::string(100 << 10, 's'));
+    files::InputFile input("e:\\source");
+    files::OutputFile copy("f:\\copy.mp3");
+    std::vector<char> buffer(16 << 10);
+    ExpectDiskFull(
+        [&] {
+            while (copy.CopyFrom(input, buffer.size(), buffer.data()).read > 0) {
+            }
+        },
+        "Stream write error");
+}
+
+// A disk with room for no more names: neither a file nor a folder can be made on it.
+TEST_F(FullDiskTest, ADiskWithoutRoomForANameRefusesFilesAndFoldersAsFull) {
+    const fs::path names = temp.Path() / "names";
+    fs::create_directories(names);
+    if (mount("tmpfs", names.c_str(), "tmpfs", 0, "size=64k,nr_inodes=3") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs on " << names << ": " << std::strerror(errno);
+    struct Unmount {
+        fs::path folder;
+        ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{names};
+    platform::Drives().Attach('g', names.string());
+    // The root takes one name; fill the others.
+    for (int i = 0;; ++i) {
+        std::ofstream file(names / ("filler" + std::to_string(i)));
+        if (!file || i > 10)
             break;
     }
-    EXPECT_GT(last, 0u);
-    EXPECT_LT(last, sizeof block);
-    ExpectError([&] { out.Write(block, sizeof block); }, "Stream write error");
-    out.Close();
-    EXPECT_EQ(fs::file_size(mounted / "big.mp3"), stored);
+
+    ExpectDiskFull([] { files::OutputFile out("g:\\song.mp3"); },
+                   "Cannot create file g:\\song.mp3");
+    ExpectDiskFull([] { files::CreateFolders("g:\\Artist"); }, "Cannot create folder g:\\Artist");
 }
 
 } // namespace

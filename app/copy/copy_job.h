@@ -19,7 +19,11 @@ enum class CopyOutcome {
     Copied,        // complete, at the entry's CopyTargets path
     MissingSource, // no file at the source path; skipped
     Failed,        // this entry's error (the reason says which)
+    DiskFull,      // the destination had no room left at this entry or an earlier one
 };
+
+// The reason of every DiskFull entry, and what the job stopped for.
+constexpr const char* DestinationFullReason = "the destination disk is full";
 
 struct CopyResult {
     CopyOutcome Outcome = CopyOutcome::NotReached;

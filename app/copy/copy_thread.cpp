@@ -100,6 +100,8 @@ TCopyThread::~TCopyThread() {
 void TCopyThread::Execute() {
     const std::size_t count = CopySources ? CopySources->size() : 0;
     std::size_t index = count; // the entry in progress; `count` outside the entries
+    std::string logged;        // the error as the log tells it
+    bool diskFull = false;
     try {
         if (CopyResults)
             CopyResults->assign(count, CopyResult{});
@@ -119,17 +121,26 @@ void TCopyThread::Execute() {
         return;
     } catch (const AbandonedJob&) {
         return;
+    } catch (const platform::DiskFullError& error) {
+        // Every later song would find the disk as full: the job stops here, saying so plainly.
+        diskFull = true;
+        stopReason_ = DestinationFullReason;
+        logged = error.what();
     } catch (const std::exception& error) {
-        stopReason_ = error.what();
+        stopReason_ = logged = error.what();
     } catch (...) {
-        stopReason_ = "Unknown error";
+        stopReason_ = logged = "Unknown error";
     }
 
-    TLogClass::WriteErrorLog("Execute:" + stopReason_);
-    if (index < count)
-        SetResult(index, CopyOutcome::Failed, stopReason_);
-    for (std::size_t later = index + 1; later < count; ++later)
-        SetResult(later, CopyOutcome::NotReached, kNotReachedReason);
+    TLogClass::WriteErrorLog("Execute:" + logged);
+    for (std::size_t entry = index; entry < count; ++entry) {
+        if (diskFull)
+            SetResult(entry, CopyOutcome::DiskFull, stopReason_);
+        else if (entry == index)
+            SetResult(entry, CopyOutcome::Failed, stopReason_);
+        else
+            SetResult(entry, CopyOutcome::NotReached, kNotReachedReason);
+    }
     try {
         Send(WM_COPYSTOPPED, index, 0);
     } catch (...) {
@@ -192,12 +203,24 @@ std::optional<std::string> TCopyThread::ChooseDestination(const std::string& pla
 
 void TCopyThread::CopyBlocks(std::optional<platform::files::InputFile>& input,
                              const std::string& destination) {
+    try {
+        CopyThroughTemporaryFile(input, destination);
+    } catch (const platform::DiskFullError&) {
+        // The user knows the file by its own name, not by the temporary one.
+        throw platform::DiskFullError(platform::FormatMessage("Cannot write file %s", destination));
+    }
+}
+
+void TCopyThread::CopyThroughTemporaryFile(std::optional<platform::files::InputFile>& input,
+                                           const std::string& destination) {
     const std::uint64_t sourceSize = input->Size();
     TemporaryFile temporary(TemporaryPathFor(destination));
     {
         std::optional<platform::files::OutputFile> output;
         try {
             output.emplace(temporary.Path());
+        } catch (const platform::DiskFullError&) {
+            throw;
         } catch (const platform::OsError&) {
             // The user knows the file by its own name, not by the temporary one.
             throw platform::OsError(platform::FormatMessage("Cannot create file %s", destination));

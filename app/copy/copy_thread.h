@@ -17,7 +17,8 @@
 // Copies a job's files from the iPod on a thread of its own, reporting each 2048-byte block to
 // the main window. Each file is written to a temporary file beside its destination and renamed
 // into place only when complete, so a failure or an abandoned job never leaves a partial file
-// under a song's name nor harms a file it was to replace.
+// under a song's name nor harms a file it was to replace. A destination without room left
+// stops the job: that entry and every later one are DiskFull.
 class TCopyThread : public platform::TThread {
 public:
     static constexpr std::size_t BlockBytes = 2048;
@@ -66,6 +67,8 @@ private:
     std::optional<std::string> ChooseDestination(const std::string& planned) const;
     void CopyBlocks(std::optional<platform::files::InputFile>& input,
                     const std::string& destination);
+    void CopyThroughTemporaryFile(std::optional<platform::files::InputFile>& input,
+                                  const std::string& destination);
     void PassGate();
     void Send(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);
     void ShowStatus(const std::string& text);

@@ -70,12 +70,12 @@ std::optional<std::pair<Field, int>> ParseField(std::string_view inner, std::str
     return std::pair(*field, width);
 }
 
-const char* UnknownName(std::optional<Field> field) {
+std::string UnknownName(std::optional<Field> field) {
     if (field == Field::Artist || field == Field::AlbumArtist)
         return "Unknown Artist";
     if (field == Field::Album)
         return "Unknown Album";
-    return "Unknown";
+    return std::string(UnknownTitle);
 }
 
 // The fields' values for one song, each worked out when first asked for.

@@ -109,7 +109,8 @@ std::string DestinationFolder(std::string_view confirmedPath) {
 }
 
 std::string SafeFileName(std::string_view title, std::string_view extension) {
-    std::string safeTitle = ReplaceForbidden(title);
+    // A song without a title is named as a name template names one.
+    std::string safeTitle = ReplaceForbidden(title.empty() ? UnknownTitle : title);
     std::string safeExtension = ReplaceForbidden(extension);
     std::string name;
     if (safeExtension.size() < MaxFileNameBytes)
@@ -125,9 +126,12 @@ std::string SafeFileName(std::string_view title, std::string_view extension) {
     // Keeps every song's name apart from the worker's temporary files.
     if (EndsWithNoCase(name, TemporarySuffix))
         name[name.size() - TemporarySuffix.size()] = '_';
-    // A song with neither title nor extension would otherwise name the folder itself.
+    // A name that would name the folder itself, or be hidden from file managers and players
+    // ("...Baby One More Time.mp3").
     if (name.empty())
         name = "_";
+    else if (name.front() == '.')
+        name.front() = '_';
     return name;
 }
 

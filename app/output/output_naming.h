@@ -19,10 +19,14 @@ std::string DestinationFolder(std::string_view confirmedPath);
 // The longest file name a destination may have, in bytes of UTF-8.
 constexpr std::size_t MaxFileNameBytes = 255;
 
-// `title` + `extension` made into a name that Windows and FAT can hold and that stays inside
-// its folder: forbidden characters and trailing dots or spaces become "_", a device name (CON,
-// NUL.mp3, com1.live.mp3) gets a "_" after it, and an overlong name is cut (on a character
-// boundary) while keeping the extension.
+// The name of a song or folder that has nothing else to be named by.
+constexpr std::string_view UnknownTitle = "Unknown";
+
+// `title` + `extension` made into a name that Windows and FAT can hold, that stays inside its
+// folder and that no file manager hides: forbidden characters, trailing dots or spaces and a
+// leading dot become "_", a device name (CON, NUL.mp3, com1.live.mp3) gets a "_" after it, an
+// overlong name is cut (on a character boundary) while keeping the extension, and an empty title
+// is UnknownTitle.
 std::string SafeFileName(std::string_view title, std::string_view extension);
 
 // destination folder + "\" + the safe title + the extension of the song's location
