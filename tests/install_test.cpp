@@ -68,13 +68,13 @@ ProgramRun* InstallTest::installed_ = nullptr;
 TEST_F(InstallTest, EveryFileLandsInItsPlace) {
     ASSERT_EQ(installed_->status, 0) << installed_->out << installed_->err;
     std::vector<fs::path> expected = {"bin/quillmere-cli", "share/man/man1/quillmere-cli.1",
-                                      "share/doc/quillmere/guide.html", "share/doc/quillmere/copyright"};
+                                      "share/doc/quillmere/guide.html",
+                                      "share/doc/quillmere/copyright"};
     if (QUILLMERE_WITH_WINDOWS) {
-        expected.insert(expected.end(),
-                        {"bin/quillmere", "share/man/man1/quillmere.1",
-                         "share/applications/" + AppId + ".desktop",
-                         "share/metainfo/" + AppId + ".metainfo.xml",
-                         "share/icons/hicolor/scalable/apps/" + AppId + ".svg"});
+        expected.insert(expected.end(), {"bin/quillmere", "share/man/man1/quillmere.1",
+                                         "share/applications/" + AppId + ".desktop",
+                                         "share/metainfo/" + AppId + ".metainfo.xml",
+                                         "share/icons/hicolor/scalable/apps/" + AppId + ".svg"});
         for (const int size : {16, 32, 48, 64, 128, 256}) {
             const std::string sized = std::to_string(size) + "x" + std::to_string(size);
             const fs::path icon = "share/icons/hicolor/" + sized + "/apps/" + AppId + ".png";
@@ -104,7 +104,8 @@ TEST_F(InstallTest, TheDesktopEntryAndTheMetadataPassTheValidators) {
     // Hints are advice (two main categories are meant: audio and utility); nothing worse.
     EXPECT_EQ(desktop.out.find("error:"), std::string::npos) << desktop.out;
     EXPECT_EQ(desktop.out.find("warning:"), std::string::npos) << desktop.out;
-    const ProgramRun appstream = RunCommand({"appstreamcli", "validate", "--no-net", metadata.string()});
+    const ProgramRun appstream =
+        RunCommand({"appstreamcli", "validate", "--no-net", metadata.string()});
     EXPECT_EQ(appstream.status, 0) << appstream.out << appstream.err;
 
     const std::string text = testsupport::ReadFile(entry);
@@ -128,7 +129,8 @@ TEST_F(InstallTest, TheInstalledProgramsNeedNothingFromTheBuildFolder) {
     if (QUILLMERE_WITH_WINDOWS)
         programs.push_back("quillmere");
     for (const std::string& program : programs) {
-        const ProgramRun dynamic = RunCommand({"readelf", "-d", (Prefix() / "bin" / program).string()});
+        const ProgramRun dynamic =
+            RunCommand({"readelf", "-d", (Prefix() / "bin" / program).string()});
         ASSERT_EQ(dynamic.status, 0) << dynamic.err;
         EXPECT_EQ(dynamic.out.find(BuildFolder.string()), std::string::npos)
             << program << " looks for libraries in the build folder:\n"

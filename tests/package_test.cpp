@@ -80,11 +80,11 @@ protected:
         folder_ = new testsupport::TempFolder;
         const ProgramRun architecture = RunCommand({"dpkg", "--print-architecture"});
         architecture_ = architecture.out.substr(0, architecture.out.find('\n'));
-        made_ = new ProgramRun(RunCommand({QUILLMERE_CPACK, "--config",
-                                           (BuildFolder / "CPackConfig.cmake").string(), "-B",
-                                           folder_->Str()}));
-        unpacked_ = new ProgramRun(RunCommand({"dpkg-deb", "--extract", Package().string(),
-                                               Root().string()}));
+        made_ = new ProgramRun(
+            RunCommand({QUILLMERE_CPACK, "--config", (BuildFolder / "CPackConfig.cmake").string(),
+                        "-B", folder_->Str()}));
+        unpacked_ = new ProgramRun(
+            RunCommand({"dpkg-deb", "--extract", Package().string(), Root().string()}));
     }
     static void TearDownTestSuite() {
         delete unpacked_;
@@ -133,7 +133,7 @@ protected:
 
 TEST_F(PackageTest, HoldsWhatAnInstallUnderUsrHoldsAndNothingElse) {
     std::set<std::string> expected = {
-        "usr/bin/quillmere-cli",          "usr/share/man/man1/quillmere-cli.1.gz",
+        "usr/bin/quillmere-cli", "usr/share/man/man1/quillmere-cli.1.gz",
         "usr/share/doc/quillmere/guide.html", "usr/share/doc/quillmere/copyright",
         "usr/share/doc/quillmere/changelog.gz"};
     if (WithWindows) {
@@ -175,9 +175,9 @@ TEST_F(PackageTest, DependsOnThePackageOfEveryLibraryTheProgramsLink) {
     if (WithWindows)
         named.insert(named.end(), {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6dbus6"});
     for (const std::string& prefix : named)
-        EXPECT_TRUE(std::ranges::any_of(depends, [&](const std::string& name) {
-            return name.starts_with(prefix);
-        })) << prefix << " missing from Depends: " << values[3];
+        EXPECT_TRUE(std::ranges::any_of(
+            depends, [&](const std::string& name) { return name.starts_with(prefix); }))
+            << prefix << " missing from Depends: " << values[3];
 
     // Every library a program asks for comes from a package the package depends on, or from
     // one that such a package depends on in turn (libtag1v5 on libtag1v5-vanilla, say).
@@ -215,9 +215,9 @@ TEST_F(PackageTest, DependsOnThePackageOfEveryLibraryTheProgramsLink) {
             for (const std::string& path : paths)
                 if (line.ends_with(": " + path))
                     packages.merge(PackageNames(line.substr(0, line.find(": "))));
-        EXPECT_TRUE(std::ranges::any_of(packages, [&](const std::string& package) {
-            return reachable.contains(package);
-        })) << library << " (from " << testing::PrintToString(packages)
+        EXPECT_TRUE(std::ranges::any_of(
+            packages, [&](const std::string& package) { return reachable.contains(package); }))
+            << library << " (from " << testing::PrintToString(packages)
             << ") is not in Depends: " << values[3];
     }
 }
@@ -249,7 +249,8 @@ TEST_F(PackageTest, TheVersionAndTheLicenceAreTheSameEverywhere) {
     if (WithWindows)
         manualPages.emplace_back("quillmere.1.gz");
     for (const fs::path& page : manualPages)
-        EXPECT_EQ(Find(unzipped(Root() / "usr/share/man/man1" / page), R"re(\.TH [^\n]*"Quillmere ([^"]+)")re"),
+        EXPECT_EQ(Find(unzipped(Root() / "usr/share/man/man1" / page),
+                       R"re(\.TH [^\n]*"Quillmere ([^"]+)")re"),
                   Version)
             << page;
 
@@ -260,7 +261,8 @@ TEST_F(PackageTest, TheVersionAndTheLicenceAreTheSameEverywhere) {
     const std::string licence = Find(copyright, R"(\nFiles: \*\n(?:[^\n]+\n)*?License: ([^\n]+))");
     EXPECT_FALSE(licence.empty()) << copyright;
     EXPECT_NE(copyright.find("\n\nLicense: " + licence + "\n "), std::string::npos)
-        << "no text for " << licence << " in\n" << copyright;
+        << "no text for " << licence << " in\n"
+        << copyright;
     if (WithWindows) {
         const std::string metadata =
             testsupport::ReadFile(Root() / ("usr/share/metainfo/" + AppId + ".metainfo.xml"));

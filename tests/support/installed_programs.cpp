@@ -70,8 +70,8 @@ ProgramRun RunCommand(const std::vector<std::string>& args,
     return Finish(Start(args, scratch.Path(), extraEnvironment), scratch.Path());
 }
 
-void ExpectInstalledProgramsRunWithout(const fs::path& hidden, const fs::path& bin,
-                                       bool withWindow, const std::string& version) {
+void ExpectInstalledProgramsRunWithout(const fs::path& hidden, const fs::path& bin, bool withWindow,
+                                       const std::string& version) {
     // An iPod and a data folder of the test's own, outside the hidden folder.
     TempFolder world;
     itunesdb::SongFields song;
@@ -97,8 +97,8 @@ void ExpectInstalledProgramsRunWithout(const fs::path& hidden, const fs::path& b
         out << "hidden folder empty=" << fs::is_empty(hidden) << "\n";
         const ProgramRun versionRun = RunCommand({(bin / "quillmere-cli").string(), "--version"});
         out << "version=" << versionRun.status << " " << versionRun.out;
-        const ProgramRun list =
-            RunCommand({(bin / "quillmere-cli").string(), "list", (world.Path() / "ipod").string()});
+        const ProgramRun list = RunCommand(
+            {(bin / "quillmere-cli").string(), "list", (world.Path() / "ipod").string()});
         out << "list=" << list.status << " " << (list.out.find("Intro\t") != std::string::npos)
             << "\n";
         if (withWindow) {
@@ -110,7 +110,8 @@ void ExpectInstalledProgramsRunWithout(const fs::path& hidden, const fs::path& b
                                         "QUILLMERE_HOME=" + (world.Path() / "home").string()});
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
             while (!fs::exists(world.Path() / "home/user.reg") &&
-                   std::chrono::steady_clock::now() < giveUp && waitpid(window, nullptr, WNOHANG) == 0)
+                   std::chrono::steady_clock::now() < giveUp &&
+                   waitpid(window, nullptr, WNOHANG) == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::this_thread::sleep_for(std::chrono::seconds(1));
             kill(window, SIGTERM);
@@ -129,7 +130,8 @@ void ExpectInstalledProgramsRunWithout(const fs::path& hidden, const fs::path& b
         GTEST_SKIP() << "no private mount namespace here: cannot hide " << hidden;
     const std::string results = ReadFile(report / "results");
     EXPECT_NE(results.find("hidden folder empty=1\n"), std::string::npos) << results;
-    EXPECT_NE(results.find("version=0 quillmere-cli (Quillmere) " + version + "\n"), std::string::npos)
+    EXPECT_NE(results.find("version=0 quillmere-cli (Quillmere) " + version + "\n"),
+              std::string::npos)
         << results;
     EXPECT_NE(results.find("list=0 1\n"), std::string::npos) << results;
     if (withWindow) { // ended by the test, not by a fault of its own
