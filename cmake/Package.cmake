@@ -1,6 +1,7 @@
 # The Debian package, quillmere_VERSION_ARCH.deb, made by CPack from what `cmake --install`
 # installs, placed under /usr (`./setup.sh package`, or `cpack --config build/CPackConfig.cmake`).
-# Included last from the top-level CMakeLists.txt, when every install rule is known.
+# Included from the top-level CMakeLists.txt after the programs, the documents and the desktop
+# files, whose install rules make up the package.
 include(GNUInstallDirs)
 
 set(QUILLMERE_PACKAGE_MAINTAINER "Quillmere developers <developers@quillmere.org>"
