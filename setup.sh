@@ -2,6 +2,8 @@
 # Quillmere's set-up on Debian 12: installs what is missing, builds into build/, then
 #   ./setup.sh run             starts Quillmere with the demo iPod attached as drive e:
 #   ./setup.sh test            runs every test (widget tests on Qt's offscreen platform)
+#   ./setup.sh package         makes the Debian package build/quillmere_VERSION_ARCH.deb and
+#                              checks it with lintian
 # or builds elsewhere:
 #   ./setup.sh sanitize        builds into build-asan/ with AddressSanitizer and
 #                              UndefinedBehaviorSanitizer and runs every test, then into
@@ -16,9 +18,10 @@ gui=ON
 [ "${QUILLMERE_GUI:-ON}" = OFF ] && gui=OFF
 
 # e2fsprogs formats the disk image a test loop-mounts; help2man writes quillmere-cli's manual
-# page from its --help.
+# page from its --help; dpkg-dev (dpkg-shlibdeps) works out the Debian package's dependencies
+# and lintian checks the package, in ./setup.sh package and in its test.
 packages=(g++ cmake ninja-build pkg-config libicu-dev zlib1g-dev libtag1-dev googletest libgtest-dev
-          libgmock-dev e2fsprogs help2man)
+          libgmock-dev e2fsprogs help2man dpkg-dev lintian)
 # fonts-wine holds metric-compatible Tahoma and MS Sans Serif; WenQuanYi draws CJK titles.
 # The tests validate the desktop entry and the AppStream metadata (desktop-file-utils,
 # appstream) and show files through a file manager on a private session bus (dbus-daemon).
@@ -111,6 +114,13 @@ sanitize)
     install_missing
     run_sanitized_tests
     ;;
+package)
+    install_missing
+    build_all
+    rm -f "$build"/quillmere_*.deb
+    cpack --config "$build/CPackConfig.cmake" -B "$build"
+    lintian --fail-on error "$build/quillmere_"*.deb
+    ;;
 fuzz)
     seconds=${2:-}
     if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
@@ -123,7 +133,7 @@ fuzz)
     run_fuzzers "$seconds"
     ;;
 *)
-    echo "usage: $0 run | test | sanitize | fuzz SECONDS" >&2
+    echo "usage: $0 run | test | package | sanitize | fuzz SECONDS" >&2
     exit 2
     ;;
 esac

@@ -5,7 +5,6 @@ include(GNUInstallDirs)
 
 set(QUILLMERE_SCREENSHOT "https://quillmere.org/screenshots/main-window.png"
     CACHE STRING "Address of the screenshot named in the AppStream metadata")
-set(QUILLMERE_RELEASE_DATE "2026-12-11" CACHE STRING "Release date of this version, YYYY-MM-DD")
 
 set(QUILLMERE_DESKTOP_FOLDER ${PROJECT_BINARY_DIR}/desktop)
 

@@ -51,11 +51,14 @@ add_custom_command(
     VERBATIM)
 add_custom_target(quillmere_manual ALL DEPENDS ${QUILLMERE_MANUAL})
 
-# Installation: the programs to bin/, the guide to share/doc/quillmere/, the manual page to
+# Installation: the programs to bin/, the guide to share/doc/quillmere/, the manual pages to
 # share/man/man1/.
 install(TARGETS quillmere-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QUILLMERE_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(TARGET quillmere)
     install(TARGETS quillmere RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # The window's manual page is written by hand; it takes no options for help2man to read.
+    configure_file(${PROJECT_SOURCE_DIR}/docs/quillmere.1.in ${PROJECT_BINARY_DIR}/man/quillmere.1 @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/man/quillmere.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES ${QUILLMERE_GUIDE_SOURCE} DESTINATION ${QUILLMERE_GUIDE_INSTALL_DIR})

@@ -20,7 +20,10 @@ else()
     set(program "${CMAKE_INSTALL_PREFIX}/${QUILLMERE_BINDIR}/quillmere")
 endif()
 quillmere_exec_argument(QUILLMERE_DESKTOP_EXEC "${program}")
-set(entry "${QUILLMERE_DESKTOP_FOLDER}/${QUILLMERE_APP_ID}.desktop")
+# One entry per destination: an install into a test's prefix and a package's staging may run at
+# the same time, each with its own Exec line.
+string(MD5 destination "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+set(entry "${QUILLMERE_DESKTOP_FOLDER}/${destination}/${QUILLMERE_APP_ID}.desktop")
 configure_file("${QUILLMERE_DESKTOP_TEMPLATE}" "${entry}" @ONLY)
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${QUILLMERE_APPLICATIONS_DIR}" TYPE FILE
     FILES "${entry}")
