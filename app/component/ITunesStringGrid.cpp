@@ -841,9 +841,8 @@ void TITunesStringGrid::SortByHeaderClick(int col) {
 void TITunesStringGrid::SortRows() {
     if (RowCount() <= 2 || sortColumn_ >= ColCount())
         return;
-    const std::vector<std::uint32_t> order =
-        SortedRowOrder(texts_, CellClassifier(), FixedRows,
-                       static_cast<std::size_t>(sortColumn_), sortAscending_);
+    const std::vector<std::uint32_t> order = SortedRowOrder(
+        texts_, CellClassifier(), FixedRows, static_cast<std::size_t>(sortColumn_), sortAscending_);
     texts_.ReorderRows(order);
     std::vector<std::int64_t> sortedTags(rowTags_.size());
     for (std::size_t i = 0; i < order.size(); ++i)

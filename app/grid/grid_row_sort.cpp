@@ -47,8 +47,8 @@ public:
     ColumnwiseRowSort(const GridTextStore& texts, const CellClassifier& classifier,
                       std::size_t firstRow, bool ascending)
         : texts_(texts), classifier_(classifier), firstRow_(firstRow),
-          rows_(texts.RowCount() - firstRow), lastCol_(texts.ColCount() - 1),
-          ascending_(ascending), values_(texts.ColCount()), byValue_(texts.ColCount(), -1) {}
+          rows_(texts.RowCount() - firstRow), lastCol_(texts.ColCount() - 1), ascending_(ascending),
+          values_(texts.ColCount()), byValue_(texts.ColCount(), -1) {}
 
     // The sorted rows' indexes (row - firstRow) in their new order.
     std::vector<std::uint32_t> Order(std::size_t col) {

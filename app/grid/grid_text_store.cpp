@@ -38,8 +38,8 @@ void GridTextStore::SetText(std::size_t col, std::size_t row, std::string_view t
         return;
     // A text taken from this store would move while the buffer grows or is compacted.
     const std::less<const char*> before;
-    const bool own = !before(text.data(), texts_.data()) &&
-                     before(text.data(), texts_.data() + texts_.size());
+    const bool own =
+        !before(text.data(), texts_.data()) && before(text.data(), texts_.data() + texts_.size());
     cell = own ? Append(std::string(text)) : Append(text);
 }
 
