@@ -3,7 +3,6 @@
 #include <QTest>
 #include <algorithm>
 #include <gmock/gmock.h>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -56,22 +55,17 @@ TEST_P(GridColumnSortTest, HeaderClickSortsByTheKindOfTheColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridColumnSortTest,
-    ::testing::Values(
-        ColumnSortCase{"NumbersByValue", {"10", "9", "100", "2"}, {"2", "9", "10", "100"}},
-        ColumnSortCase{"NumbersWithSignSeparatorsAndEmptyCells",
-                       {"1,200", "-5", "", "300", "0.5", "-12.25"},
-                       {"-12.25", "-5", "", "0.5", "300", "1,200"}},
-        ColumnSortCase{
-            "SizeTextsAsText", {"9.8MB", "10.5MB", "1.2MB"}, {"1.2MB", "10.5MB", "9.8MB"}},
-        ColumnSortCase{"TextsByCharacterCode",
-                       {"beta", "Beta", "", "alpha", "Alpha", "\xC3\xA9t\xC3\xA9", "zoo"},
-                       {"", "Alpha", "Beta", "alpha", "beta", "zoo", "\xC3\xA9t\xC3\xA9"}},
-        ColumnSortCase{"DatesOfTheLocale",
-                       {"12/1/2023", "3/2/2024", "", "1/15/2024"},
-                       {"", "12/1/2023", "1/15/2024", "3/2/2024"}},
-        // One text among numbers makes the whole column compare as text.
-        ColumnSortCase{
-            "NumbersMixedWithTextAsText", {"9", "10", "1a", "100"}, {"10", "100", "1a", "9"}}),
+    // The kinds of cells and their order are the row sort's own tests; these show that a header
+    // click reaches it with the user locale's formats.
+    ::testing::Values(ColumnSortCase{"NumbersWithSignSeparatorsAndEmptyCells",
+                                     {"1,200", "-5", "", "300", "0.5", "-12.25"},
+                                     {"-12.25", "-5", "", "0.5", "300", "1,200"}},
+                      ColumnSortCase{"DatesOfTheLocale",
+                                     {"12/1/2023", "3/2/2024", "", "1/15/2024"},
+                                     {"", "12/1/2023", "1/15/2024", "3/2/2024"}},
+                      ColumnSortCase{"NumbersMixedWithTextAsText",
+                                     {"9", "10", "1a", "100"},
+                                     {"10", "100", "1a", "9"}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(GridSortTest, TiesAreBrokenByTheColumnsToTheRightAndDescendingReversesAll) {
@@ -82,12 +76,6 @@ TEST_F(GridSortTest, TiesAreBrokenByTheColumnsToTheRightAndDescendingReversesAll
     ClickHeader(1);
     EXPECT_THAT(Column(0), ElementsAre("p", "r", "q", "t", "s"));
     EXPECT_FALSE(grid.SortAscending());
-}
-
-TEST_F(GridSortTest, ColumnsToTheLeftDoNotBreakTies) {
-    Fill({{"z", "same"}, {"a", "same"}, {"m", "same"}});
-    ClickHeader(1);
-    EXPECT_THAT(Column(0), ElementsAre("z", "a", "m"));
 }
 
 TEST_F(GridSortTest, ANewColumnStartsAscendingAndTheFirstSortColumnIsZero) {
@@ -176,25 +164,6 @@ TEST_F(GridSortTest, ClicksThatDoNotSort) {
     }
     ClickHeader(1); // the same table does sort on a proper click
     EXPECT_THAT(Column(1), ElementsAre("a", "b", "c"));
-}
-
-TEST_F(GridSortTest, LargeTablesSortCompletelyWithTies) {
-    constexpr int kRows = 50000;
-    std::mt19937 random(7);
-    grid.SetRowCount(kRows + 1);
-    for (int row = 1; row <= kRows; ++row) {
-        grid.SetCell(1, row, "Album " + std::to_string(random() % 300));
-        grid.SetCell(2, row, std::to_string(random() % 1000));
-    }
-    ClickHeader(1);
-    for (int row = 2; row <= kRows; ++row) {
-        const std::string& album = grid.GetCell(1, row);
-        const std::string& previous = grid.GetCell(1, row - 1);
-        ASSERT_LE(previous, album) << row;
-        if (album == previous) {
-            ASSERT_LE(std::stoi(grid.GetCell(2, row - 1)), std::stoi(grid.GetCell(2, row))) << row;
-        }
-    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "app/component/ITunesStringGrid.h"
 
-#include "platform/text.h"
+#include "app/grid/grid_row_sort.h"
 #include "platform/ui/design_fonts.h"
 
 #include <QContextMenuEvent>
@@ -12,11 +12,8 @@
 #include <QPolygon>
 #include <QScrollBar>
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <string_view>
@@ -27,9 +24,6 @@ namespace {
 constexpr int kBorderZone = 4;
 constexpr int kTextMargin = 2;
 constexpr int kArrowWidth = 7;
-// Bytes of replaced texts the store may keep before it is compacted, beyond one byte per byte
-// in use.
-constexpr std::size_t kCompactionSlack = std::size_t{1} << 20;
 
 QPixmap MakeHeaderPicture() {
     static constexpr int kGreys[] = {255, 249, 245, 242, 241, 242, 240, 232,
@@ -72,263 +66,6 @@ void PaintSortArrow(QPainter& painter, const QRect& cell, bool ascending, const 
     painter.setBrush(Qt::NoBrush);
 }
 
-struct Separators {
-    std::string decimal;
-    std::string thousands;
-};
-
-bool HasPieceAt(std::string_view text, std::size_t pos, const std::string& piece) {
-    return !piece.empty() && text.compare(pos, piece.size(), piece) == 0;
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Digits with at most one '-' and one decimal separator; thousands separators are skipped.
-bool ParseNumber(std::string_view text, const Separators& separators, double& value) {
-    std::string plain; // most cells fail at their first character, before it ever grows
-    bool negative = false;
-    bool decimal = false;
-    bool digit = false;
-    bool significantWhole = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (IsDigit(c)) {
-            digit = true;
-            significantWhole = significantWhole || (!decimal && c != '0');
-            plain += c;
-            ++i;
-        } else if (c == '-') {
-            if (negative)
-                return false;
-            negative = true;
-            ++i;
-        } else if (HasPieceAt(text, i, separators.decimal)) {
-            if (decimal)
-                return false;
-            decimal = true;
-            plain += '.';
-            i += separators.decimal.size();
-        } else if (HasPieceAt(text, i, separators.thousands)) {
-            i += separators.thousands.size();
-        } else {
-            return false;
-        }
-    }
-    if (!digit)
-        return false;
-    if (plain.front() == '.')
-        plain.insert(plain.begin(), '0');
-    if (plain.back() == '.')
-        plain += '0';
-    double parsed = 0;
-    const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), parsed);
-    if (result.ec == std::errc::result_out_of_range)
-        parsed = significantWhole ? HUGE_VAL : 0.0;
-    value = negative ? -parsed : parsed;
-    return true;
-}
-
-bool LooksLikeDate(std::string_view text) {
-    for (std::size_t slash : {1u, 2u}) {
-        if (text.size() > slash + 1 && text[slash] == '/' && IsDigit(text[slash - 1]) &&
-            IsDigit(text[slash + 1]))
-            return true;
-    }
-    return false;
-}
-
-enum class CellKind { Empty, Number, Date, Text };
-
-CellKind Classify(std::string_view text, const Separators& separators, double& value) {
-    value = 0;
-    if (text.empty())
-        return CellKind::Empty;
-    if (ParseNumber(text, separators, value))
-        return CellKind::Number;
-    if (LooksLikeDate(text)) {
-        if (!platform::text::ParseShortDate(text, value))
-            value = 0;
-        return CellKind::Date;
-    }
-    return CellKind::Text;
-}
-
-// Integers in the same order as the doubles, so value keys compare as plain integers.
-std::uint64_t OrderedBits(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value + 0.0); // -0 becomes +0
-    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
-}
-
-// Eight bytes from `from` on, big-endian and padded with zeros: their order is the texts' order
-// as far as those bytes go.
-std::uint64_t PrefixBits(std::string_view text, std::size_t from) {
-    std::uint64_t bits = 0;
-    for (std::size_t i = from; i < from + 8; ++i)
-        bits = (bits << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    return bits;
-}
-
-struct SortEntry {
-    std::uint64_t key;  // the part of the cell this pass compares
-    std::uint32_t rest; // texts: bytes left from the pass's position, 9 standing for "more"
-    std::uint32_t index;
-};
-using SortEntries = std::vector<SortEntry>;
-using EntryIt = SortEntries::iterator;
-
-constexpr std::uint32_t kMoreBytes = 9;
-
-// Sorts by one column at a time, then each run of equal cells by the next column, and the runs
-// left at the last column by position. Texts are sorted eight bytes at a time: a pass orders a
-// run by the next eight bytes (and the bytes left, which orders a text before its extensions),
-// and only the runs that still agree go on to the next eight. Every pass reads each text of its
-// run once, in a row, instead of comparing texts pair by pair all over the memory; that keeps
-// 50,000 rows well under a tenth of a second.
-//
-// The kind of comparison is settled for a whole column: a column whose filled cells are all
-// numbers (or all dates) compares by value with empty cells as 0; any other column compares as
-// text. Deciding per pair would let 9 < 10 (numbers), "10" < "1a" and "1a" < "9" (texts) form a
-// cycle that no sort can order.
-// `TextOf(index, col)` is the text of data row `index` (grid row index + 1).
-template <typename TextOf> class RowSort {
-public:
-    RowSort(TextOf textOf, std::size_t rows, int colCount, bool ascending)
-        : textOf_(textOf), rows_(rows), lastCol_(colCount - 1),
-          ascending_(ascending), separators_{platform::text::DecimalSeparator(),
-                                             platform::text::ThousandsSeparator()},
-          values_(static_cast<std::size_t>(colCount)),
-          byValue_(static_cast<std::size_t>(colCount), -1) {}
-
-    // The data rows' indexes (row - 1) in sorted order.
-    std::vector<std::uint32_t> Order(int col) {
-        SortEntries entries(rows_);
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            entries[i] = {0, 0, static_cast<std::uint32_t>(i)};
-        SortColumn(entries.begin(), entries.end(), col);
-        std::vector<std::uint32_t> order(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            order[i] = entries[i].index;
-        return order;
-    }
-
-private:
-    // Decided on the first cell that is plain text, so text columns are rarely read through.
-    bool ByValue(int col) {
-        signed char& known = byValue_[static_cast<std::size_t>(col)];
-        if (known >= 0)
-            return known != 0;
-        const std::size_t count = rows_;
-        std::vector<double> values(count);
-        bool anyNumber = false;
-        bool anyDate = false;
-        known = 1;
-        for (std::size_t i = 0; i < count && known != 0; ++i) {
-            switch (Classify(textOf_(i, col), separators_, values[i])) {
-            case CellKind::Number:
-                anyNumber = true;
-                break;
-            case CellKind::Date:
-                anyDate = true;
-                break;
-            case CellKind::Text:
-                known = 0;
-                break;
-            case CellKind::Empty:
-                break;
-            }
-            if (anyNumber && anyDate)
-                known = 0;
-        }
-        if (known != 0)
-            values_[static_cast<std::size_t>(col)] = std::move(values);
-        return known != 0;
-    }
-
-    void SortBy(EntryIt begin, EntryIt end) const {
-        const auto less = [](const SortEntry& a, const SortEntry& b) {
-            return a.key != b.key ? a.key < b.key : a.rest < b.rest;
-        };
-        if (ascending_)
-            std::sort(begin, end, less);
-        else
-            std::sort(begin, end,
-                      [&](const SortEntry& a, const SortEntry& b) { return less(b, a); });
-    }
-
-    // Calls `next` on every run of two or more entries with the same key and rest.
-    template <typename Next> void ForEachTie(EntryIt begin, EntryIt end, Next next) {
-        for (EntryIt run = begin; run != end;) {
-            EntryIt runEnd = std::next(run);
-            while (runEnd != end && runEnd->key == run->key && runEnd->rest == run->rest)
-                ++runEnd;
-            if (runEnd - run > 1)
-                next(run, runEnd);
-            run = runEnd;
-        }
-    }
-
-    void SortColumn(EntryIt begin, EntryIt end, int col) {
-        if (!ByValue(col)) {
-            SortText(begin, end, col, 0);
-            return;
-        }
-        const std::vector<double>& values = values_[static_cast<std::size_t>(col)];
-        for (EntryIt entry = begin; entry != end; ++entry)
-            *entry = {OrderedBits(values[entry->index]), 0, entry->index};
-        SortBy(begin, end);
-        ForEachTie(begin, end, [&](EntryIt run, EntryIt runEnd) { NextColumn(run, runEnd, col); });
-    }
-
-    // All texts of the run agree in their first `depth` bytes.
-    void SortText(EntryIt begin, EntryIt end, int col, std::size_t depth) {
-        // Skip at once the bytes the whole run shares (long equal texts, common beginnings).
-        const std::string_view first = textOf_(begin->index, col);
-        std::size_t shared = first.size();
-        for (EntryIt entry = std::next(begin); entry != end && shared > depth; ++entry) {
-            const std::string_view text = textOf_(entry->index, col);
-            const std::size_t limit = std::min(shared, text.size());
-            std::size_t i = depth;
-            while (i < limit && text[i] == first[i])
-                ++i;
-            shared = i;
-        }
-        depth = std::max(depth, shared);
-        for (EntryIt entry = begin; entry != end; ++entry) {
-            const std::string_view text = textOf_(entry->index, col);
-            const std::size_t left = text.size() - depth;
-            entry->key = PrefixBits(text, depth);
-            entry->rest = static_cast<std::uint32_t>(std::min<std::size_t>(left, kMoreBytes));
-        }
-        SortBy(begin, end);
-        ForEachTie(begin, end, [&](EntryIt run, EntryIt runEnd) {
-            if (run->rest == kMoreBytes)
-                SortText(run, runEnd, col, depth + 8);
-            else
-                NextColumn(run, runEnd, col); // equal texts
-        });
-    }
-
-    void NextColumn(EntryIt begin, EntryIt end, int col) {
-        if (col < lastCol_) {
-            SortColumn(begin, end, col + 1);
-            return;
-        }
-        std::sort(begin, end, [&](const SortEntry& a, const SortEntry& b) {
-            return ascending_ ? a.index < b.index : a.index > b.index;
-        });
-    }
-
-    TextOf textOf_;
-    std::size_t rows_;
-    int lastCol_;
-    bool ascending_;
-    Separators separators_;
-    std::vector<std::vector<double>> values_; // per column compared by value
-    std::vector<signed char> byValue_;        // per column: -1 not yet known
-};
-
 } // namespace
 
 TITunesStringGrid::TITunesStringGrid(QWidget* parent)
@@ -352,13 +89,7 @@ void TITunesStringGrid::SetRowCount(int count) {
     count = std::max(1, count);
     if (count == RowCount())
         return;
-    const auto cols = static_cast<std::size_t>(ColCount());
-    const auto kept = static_cast<std::size_t>(count) * cols;
-    for (std::size_t i = kept; i < cells_.size(); ++i)
-        liveBytes_ -= cells_[i].length;
-    // std::vector grows its capacity geometrically, so adding rows one by one stays linear.
-    cells_.resize(kept);
-    rowCount_ = count;
+    texts_.SetRowCount(static_cast<std::size_t>(count));
     rowTags_.resize(static_cast<std::size_t>(count), 0);
     rowHeights_.resize(static_cast<std::size_t>(count), DefaultRowHeight);
     ClampCursor();
@@ -369,20 +100,8 @@ void TITunesStringGrid::SetColCount(int count) {
     count = std::max(1, count);
     if (count == ColCount())
         return;
-    const auto oldCols = static_cast<std::size_t>(ColCount());
-    const auto newCols = static_cast<std::size_t>(count);
-    std::vector<Cell> cells(static_cast<std::size_t>(RowCount()) * newCols);
-    for (std::size_t row = 0; row < static_cast<std::size_t>(RowCount()); ++row) {
-        for (std::size_t col = 0; col < oldCols; ++col) {
-            const Cell& cell = cells_[row * oldCols + col];
-            if (col < newCols)
-                cells[row * newCols + col] = cell;
-            else
-                liveBytes_ -= cell.length;
-        }
-    }
-    cells_ = std::move(cells);
-    colWidths_.resize(newCols, DefaultColWidth);
+    texts_.SetColCount(static_cast<std::size_t>(count));
+    colWidths_.resize(static_cast<std::size_t>(count), DefaultColWidth);
     currentCol_ = std::min(currentCol_, count - 1);
     anchorCol_ = std::min(anchorCol_, count - 1);
     InvalidateLayout();
@@ -425,59 +144,20 @@ std::string TITunesStringGrid::GetCell(int col, int row) const {
 std::string_view TITunesStringGrid::CellText(int col, int row) const {
     if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount())
         return {};
-    return TextOf(cells_[CellIndex(col, row)]);
+    return texts_.Text(static_cast<std::size_t>(col), static_cast<std::size_t>(row));
 }
 
 void TITunesStringGrid::SetCell(int col, int row, std::string_view text) {
     if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount())
         return;
-    Cell& cell = cells_[CellIndex(col, row)];
-    if (cell.length == 0 && text.empty())
+    if (text.empty() && CellText(col, row).empty())
         return;
-    liveBytes_ -= cell.length;
-    cell = Cell{};
-    if (!text.empty()) {
-        // A text taken from this table would move while the store grows.
-        const std::less<const char*> before;
-        const bool own = !before(text.data(), texts_.data()) &&
-                         before(text.data(), texts_.data() + texts_.size());
-        cell = own ? StoreText(std::string(text)) : StoreText(text);
-    }
+    texts_.SetText(static_cast<std::size_t>(col), static_cast<std::size_t>(row), text);
     RequestRepaint();
 }
 
-TITunesStringGrid::Cell TITunesStringGrid::StoreText(std::string_view text) {
-    const std::size_t unused = texts_.size() - liveBytes_;
-    if (unused > std::max<std::size_t>(liveBytes_, kCompactionSlack) ||
-        texts_.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
-        CompactTexts();
-    if (texts_.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
-        throw std::length_error("The texts of the table exceed 4 GB");
-    const Cell cell{static_cast<std::uint32_t>(texts_.size()),
-                    static_cast<std::uint32_t>(text.size())};
-    texts_.append(text);
-    liveBytes_ += text.size();
-    return cell;
-}
-
-// Texts replaced or cut off leave their bytes behind; this drops them, in row order.
-void TITunesStringGrid::CompactTexts() {
-    std::string texts;
-    texts.reserve(liveBytes_);
-    for (Cell& cell : cells_) {
-        if (cell.length == 0)
-            continue;
-        const std::size_t offset = texts.size();
-        texts.append(TextOf(cell));
-        cell.offset = static_cast<std::uint32_t>(offset);
-    }
-    texts_ = std::move(texts);
-}
-
 void TITunesStringGrid::ClearCells() {
-    std::fill(cells_.begin(), cells_.end(), Cell{});
-    texts_.clear();
-    liveBytes_ = 0;
+    texts_.Clear();
     std::fill(rowTags_.begin(), rowTags_.end(), 0);
     RequestRepaint();
 }
@@ -1161,25 +841,12 @@ void TITunesStringGrid::SortByHeaderClick(int col) {
 void TITunesStringGrid::SortRows() {
     if (RowCount() <= 2 || sortColumn_ >= ColCount())
         return;
-    const auto cols = static_cast<std::size_t>(ColCount());
-    const auto textOf = [this, cols](std::size_t index, int col) {
-        return TextOf(cells_[(index + 1) * cols + static_cast<std::size_t>(col)]);
-    };
-    const std::vector<std::uint32_t> order =
-        RowSort(textOf, static_cast<std::size_t>(RowCount() - 1), ColCount(), sortAscending_)
-            .Order(sortColumn_);
-    // Only the cells move; their texts stay where they are in the store.
-    std::vector<Cell> sorted(cells_.size());
+    const std::vector<std::uint32_t> order = SortedRowOrder(
+        texts_, CellClassifier(), FixedRows, static_cast<std::size_t>(sortColumn_), sortAscending_);
+    texts_.ReorderRows(order);
     std::vector<std::int64_t> sortedTags(rowTags_.size());
-    std::copy_n(cells_.begin(), cols, sorted.begin());
-    sortedTags[0] = rowTags_[0];
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const std::size_t from = order[i] + 1;
-        std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(from * cols), cols,
-                    sorted.begin() + static_cast<std::ptrdiff_t>((i + 1) * cols));
-        sortedTags[i + 1] = rowTags_[from];
-    }
-    cells_ = std::move(sorted);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        sortedTags[i] = rowTags_[order[i]];
     rowTags_ = std::move(sortedTags);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/grid/grid_text_store.h"
+
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QMenu>
@@ -13,9 +15,8 @@
 
 // The table behind every list of the program: texts in rows and columns under one fixed
 // header row, a mark per row position that mouse and keys set, and header-click sorting.
-// Cells live here: every text in one store, each cell an offset and a length into it, so 50,000
-// rows cost no widget items and no allocation per cell, a sort moves small cells only, and only
-// the rows in view are painted.
+// The texts live in a GridTextStore rather than in widget items, so 50,000 rows cost no
+// allocation per cell, and only the rows in view are painted.
 class TITunesStringGrid : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -41,7 +42,7 @@ public:
 
     explicit TITunesStringGrid(QWidget* parent = nullptr);
 
-    int RowCount() const { return rowCount_; }
+    int RowCount() const { return static_cast<int>(texts_.RowCount()); }
     void SetRowCount(int count);
     int ColCount() const { return static_cast<int>(colWidths_.size()); }
     void SetColCount(int count);
@@ -167,23 +168,7 @@ private:
     void PaintFocusRect(QPainter& painter, int xOffset) const;
     QColor TextColor() const;
 
-    struct Cell {
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-    };
-    std::size_t CellIndex(int col, int row) const {
-        return static_cast<std::size_t>(row) * colWidths_.size() + static_cast<std::size_t>(col);
-    }
-    std::string_view TextOf(const Cell& cell) const {
-        return std::string_view(texts_.data() + cell.offset, cell.length);
-    }
-    Cell StoreText(std::string_view text);
-    void CompactTexts();
-
-    int rowCount_ = 0;
-    std::vector<Cell> cells_;   // RowCount × ColCount, row by row
-    std::string texts_;         // the cells' texts, one after another
-    std::size_t liveBytes_ = 0; // bytes of texts_ that cells refer to
+    GridTextStore texts_;
     std::vector<std::int64_t> rowTags_;
     std::vector<int> rowHeights_;
     std::vector<int> colWidths_;
