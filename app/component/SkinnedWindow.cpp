@@ -3,6 +3,7 @@
 #include "app/component/SkinBitmaps.h"
 #include "app/component/SunImage.h"
 #include "app/component/XP_ButtonSmall.h"
+#include "platform/ui/design_fonts.h"
 #include "platform/ui/shell.h"
 
 #include <QApplication>
@@ -87,6 +88,15 @@ int CornerInset(int a, int b, int row) {
     return a - halfWidth;
 }
 
+// A window moved to a screen of another pixel ratio, or its screen's ratio changed.
+bool IsScreenChange(QEvent::Type type) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    if (type == QEvent::DevicePixelRatioChange)
+        return true;
+#endif
+    return type == QEvent::ScreenChangeInternal;
+}
+
 } // namespace
 
 SkinnedWindow::SkinnedWindow(QWidget& window) : QObject(&window), window_(window) {
@@ -97,6 +107,13 @@ SkinnedWindow::SkinnedWindow(QWidget& window) : QObject(&window), window_(window
     window.setPalette(colours);
     BindDrag(&window);
     window.setWindowIcon(ApplicationIcon());
+    FitFontToScreen();
+}
+
+void SkinnedWindow::FitFontToScreen() {
+    const QFont font = platform::ui::DialogFont(window_.devicePixelRatioF());
+    if (window_.font() != font)
+        window_.setFont(font);
 }
 
 QIcon SkinnedWindow::ApplicationIcon() {
@@ -186,6 +203,8 @@ void SkinnedWindow::SetMoveStarter(MoveStarter starter) {
 }
 
 bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && IsScreenChange(event->type()))
+        FitFontToScreen();
     if (event->type() != QEvent::MouseMove || !OnDragMouseMove)
         return false;
     auto* move = static_cast<QMouseEvent*>(event);
