@@ -131,7 +131,7 @@ TSunImage* SkinnedWindow::PlacePiece(const SkinPiece& piece) {
     auto* image = new TSunImage(&window_);
     image->setObjectName(QString::fromLatin1(piece.name));
     image->setGeometry(piece.left, piece.top, piece.width, piece.height);
-    image->SetPicture(SkinBitmap(piece.bitmap));
+    image->SetPicture(SkinBitmap(piece.bitmap), DoubledSkinBitmap(piece.bitmap));
     image->SetStretch(piece.stretched);
     return image;
 }
@@ -141,7 +141,7 @@ SkinnedWindow::TitleButtons SkinnedWindow::PlaceTitleButtons(int minimizeLeft,
     const auto place = [this](int left, const char* picture, const QString& hint) {
         auto* button = new TXP_ButtonSmall(&window_);
         button->move(left, 10);
-        button->SetPicture(SkinBitmap(picture));
+        button->SetPicture(SkinBitmap(picture), DoubledSkinBitmap(picture));
         button->SetHint(hint);
         return button;
     };
