@@ -5,3 +5,21 @@ quillmere_test(main_window_skin_test GUI SOURCES main_window_skin_test.cpp
     LIBS quillmere_main_window_fixture)
 target_compile_definitions(main_window_skin_test PRIVATE
     QUILLMERE_ICON_FOLDER="${QUILLMERE_ICON_FOLDER}" QUILLMERE_APP_ID="${QUILLMERE_APP_ID}")
+# The windows on scaled screens. Qt takes the scale only as the application starts, so the same
+# test runs once per scale: plain, then through the global factor and the per-screen factors.
+quillmere_test(scaled_screens_test GUI SOURCES scaled_screens_test.cpp
+    LIBS quillmere_gui quillmere_main_window_fixture)
+foreach(run IN ITEMS "QT_SCALE_FACTOR|1.25" "QT_SCALE_FACTOR|1.5" "QT_SCALE_FACTOR|2"
+                     "QT_SCREEN_SCALE_FACTORS|1.5")
+    string(REPLACE "|" ";" run "${run}")
+    list(GET run 0 variable)
+    list(GET run 1 scale)
+    set(name scaled_screens_test_${scale})
+    if(variable STREQUAL "QT_SCREEN_SCALE_FACTORS")
+        set(name scaled_screens_test_screen_${scale})
+    endif()
+    add_test(NAME ${name} COMMAND scaled_screens_test)
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${variable}=${scale};QUILLMERE_SCREEN_SCALE=${scale};${QUILLMERE_SANITIZER_ENVIRONMENT}"
+        TIMEOUT 300)
+endforeach()
