@@ -18,7 +18,9 @@
 #include "tests/support/main_window_fixture.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <cmath>
@@ -261,6 +263,35 @@ TEST_F(ScaledScreenTest, ClicksWhereTheControlsAreSeenHitThem) {
 
     ClickAt(main, centre(main->XP_ButtonSmall1, 3));
     EXPECT_TRUE(main->isMinimized());
+}
+
+// With a plain and a doubled screen side by side (the run that sets up two screens), a window
+// moved from one to the other is drawn for the screen it is on, and back again.
+TEST_F(ScaledScreenTest, AWindowMovedToAScreenOfAnotherScaleIsDrawnForIt) {
+    QScreen* plain = nullptr;
+    QScreen* doubled = nullptr;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->devicePixelRatio() == 1.0)
+            plain = screen;
+        if (screen->devicePixelRatio() == 2.0)
+            doubled = screen;
+    }
+    if (plain == nullptr || doubled == nullptr)
+        GTEST_SKIP() << "no plain and doubled screens side by side";
+    const QRect plainCopy(625, 438, 23, 11);
+    const auto moveTo = [&](QScreen* screen) {
+        main->move(screen->geometry().topLeft() + QPoint(10, 10));
+        QTRY_COMPARE(main->screen(), screen);
+        QApplication::processEvents();
+    };
+    for (QScreen* screen : {plain, doubled, plain}) {
+        moveTo(screen);
+        EXPECT_DOUBLE_EQ(main->devicePixelRatioF(), screen->devicePixelRatio());
+        if (screen == plain)
+            EXPECT_EQ(InkOf(main->ButtonCopy, 3), plainCopy);
+        else
+            ExpectEnlarged(InkOf(main->ButtonCopy, 3), plainCopy, 2.0);
+    }
 }
 
 } // namespace

@@ -23,3 +23,15 @@ foreach(run IN ITEMS "QT_SCALE_FACTOR|1.25" "QT_SCALE_FACTOR|1.5" "QT_SCALE_FACT
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${variable}=${scale};QUILLMERE_SCREEN_SCALE=${scale};${QUILLMERE_SANITIZER_ENVIRONMENT}"
         TIMEOUT 300)
 endforeach()
+# A plain and a doubled screen side by side, for a window moved from one to the other.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/two_screens.json [=[
+{ "screens": [
+    { "name": "plain", "x": 0, "y": 0, "width": 1200, "height": 900, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 },
+    { "name": "doubled", "x": 1200, "y": 0, "width": 2400, "height": 1800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 }
+] }
+]=])
+add_test(NAME scaled_screens_test_two_screens
+    COMMAND scaled_screens_test --gtest_filter=*MovedToAScreenOfAnotherScale*)
+set_tests_properties(scaled_screens_test_two_screens PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_BINARY_DIR}/two_screens.json;QT_SCREEN_SCALE_FACTORS=plain=1\\;doubled=2;${QUILLMERE_SANITIZER_ENVIRONMENT}"
+    TIMEOUT 300)
