@@ -40,8 +40,7 @@ qreal GivenScale() {
 }
 
 QRect DeviceRect(const QRect& rect, qreal scale) {
-    return QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale,
-                  rect.height() * scale)
+    return QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale, rect.height() * scale)
         .toAlignedRect();
 }
 
@@ -198,10 +197,9 @@ TEST_F(ScaledScreenTest, ArtIsDrawnForTheScreensPixels) {
         TSunImage* image;
         const char* bitmap;
     };
-    for (const Piece& piece : {Piece{main->Image1, "PRODUCT_NAME"},
-                               Piece{main->Image4, "WORD_SEARCH"},
-                               Piece{main->SunImage3, "FRAME_TOPLEFT"},
-                               Piece{options->SunImage2, "PRODUCT_TITLE"}}) {
+    for (const Piece& piece :
+         {Piece{main->Image1, "PRODUCT_NAME"}, Piece{main->Image4, "WORD_SEARCH"},
+          Piece{main->SunImage3, "FRAME_TOPLEFT"}, Piece{options->SunImage2, "PRODUCT_TITLE"}}) {
         SCOPED_TRACE(piece.bitmap);
         QWidget* window = piece.image->window();
         const QRect place(piece.image->mapTo(window, QPoint(0, 0)), piece.image->size());

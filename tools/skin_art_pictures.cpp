@@ -67,7 +67,6 @@ QRgb BottomBandRow(int row) {
     return Grey(234 - (row - 2) * 14 / (BottomBandHeight - 5));
 }
 
-
 // A piece of a band: every row in the band's colour of that row, starting at firstRow.
 QImage BandCanvas(int width, int height, int firstRow, const std::function<QRgb(int)>& bandRow,
                   int scale) {
@@ -395,25 +394,30 @@ QImage SearchFrame(int scale) {
 }
 
 QImage ButtonFaces(int scale) {
-    return Finished(FaceStrip(18, 27, 4, [](int) { return WindowBody; }, scale));
+    return Finished(FaceStrip(
+        18, 27, 4, [](int) { return WindowBody; }, scale));
 }
 
 QImage SmallButtonFaces(int scale) {
     // The title-bar buttons sit on the top band at row 10 and are fitted to 18 rows.
-    return Finished(FaceStrip(16, 16, 3, [](int row) { return TopBandRow(10 + row); }, scale));
+    return Finished(FaceStrip(
+        16, 16, 3, [](int row) { return TopBandRow(10 + row); }, scale));
 }
 
 QImage MinimizePicture(int scale) {
     return PixelPicture({"..........", "..........", "..........", "..........", "..........",
-                         "..........", "..........", ".########.", ".########.", ".........."}, scale);
+                         "..........", "..........", ".########.", ".########.", ".........."},
+                        scale);
 }
 
 QImage ClosePicture(int scale) {
     return PixelPicture({"..........", ".##....##.", "..##..##..", "...####...", "....##....",
-                         "...####...", "..##..##..", ".##....##.", "..........", ".........."}, scale);
+                         "...####...", "..##..##..", ".##....##.", "..........", ".........."},
+                        scale);
 }
 
 QImage HelpPicture(int scale) {
     return PixelPicture({"...####...", "..##..##..", "......##..", ".....##...", "....##....",
-                         "....##....", "..........", "....##....", "....##....", ".........."}, scale);
+                         "....##....", "..........", "....##....", "....##....", ".........."},
+                        scale);
 }

@@ -128,9 +128,9 @@ QImage TProgressBarItunes::Picture(std::optional<int> head, int scale) {
 
     const int innerRight = width() - 3;
     for (int d = 1; d < *head && d < innerRight; d += TileWidth)
-        CopyStretched(skin.tile, skin.tile.rect(), picture,
-                      QRect(d * s, s, (std::min(d + TileWidth, innerRight) - d) * s,
-                            (height() - 4) * s));
+        CopyStretched(
+            skin.tile, skin.tile.rect(), picture,
+            QRect(d * s, s, (std::min(d + TileWidth, innerRight) - d) * s, (height() - 4) * s));
     CopyStretched(skin.marker, skin.marker.rect(), picture,
                   QRect(QPoint((*head - MarkerWidth) * s, s), skin.marker.size()));
     return picture;
