@@ -11,7 +11,6 @@
 #include "app/component/XP_GroupBox.h"
 #include "app/product_addresses.h"
 #include "app/storage/error_log.h"
-#include "platform/ui/design_fonts.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -99,7 +98,6 @@ TXP_Button* MakeButton(const QString& caption, const QRect& place, QWidget* pare
 TFormOption::TFormOption(TFormMain& main) : QDialog(&main), main_(main) {
     setWindowTitle("Options Setting");
     setFixedSize(DesignWidth, DesignHeight);
-    setFont(platform::ui::DialogFont());
     skin_ = new SkinnedWindow(*this);
     CreateSkin();
     CreateControls();

@@ -10,7 +10,6 @@
 #include "app/output/shown_paths.h"
 #include "app/product_addresses.h"
 #include "app/storage/error_log.h"
-#include "platform/ui/design_fonts.h"
 #include "platform/ui/shell.h"
 
 #include <QAction>
@@ -32,7 +31,6 @@ constexpr int BottomBarHeight = 33;
 
 TFormReport::TFormReport(TFormMain& main) : QDialog(&main), main_(main) {
     setFixedWidth(DesignWidth);
-    setFont(platform::ui::DialogFont());
     skin_ = new SkinnedWindow(*this);
     CreateControls();
 }

@@ -6,10 +6,15 @@
 #include "app/component/XP_Button.h"
 #include "app/component/XP_ButtonSmall.h"
 #include "app/component/XP_GroupBox.h"
+#include "platform/ui/design_fonts.h"
 #include "platform/ui/shell.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -216,6 +221,45 @@ TEST(SmallButtonTest, TitleBarPicturesAreTenByTenOnPureRed) {
         EXPECT_GT(red, 50);
         EXPECT_LT(red, 100);
     }
+}
+
+// Every bitmap of the skin is also drawn doubled for scaled screens: the same picture at twice
+// its size, which Qt takes for two device pixels per pixel.
+TEST(SkinArtTest, EveryBitmapHasItsDoubledDrawing) {
+    QStringList names;
+    QDirIterator each(":/skin", QDir::Files);
+    while (each.hasNext()) {
+        const QString name = QFileInfo(each.next()).fileName();
+        if (!name.endsWith("@2x"))
+            names.push_back(name);
+    }
+    ASSERT_GE(names.size(), 27);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray latin = name.toLatin1();
+        const QImage plain = SkinBitmap(latin.constData());
+        const QImage doubled = DoubledSkinBitmap(latin.constData());
+        ASSERT_FALSE(doubled.isNull());
+        EXPECT_EQ(doubled.size(), plain.size() * 2);
+        EXPECT_DOUBLE_EQ(doubled.devicePixelRatio(), 2.0);
+        EXPECT_DOUBLE_EQ(plain.devicePixelRatio(), 1.0);
+        EXPECT_EQ(doubled.hasAlphaChannel(), plain.hasAlphaChannel());
+    }
+    EXPECT_TRUE(DoubledSkinBitmap("NO_SUCH_PICTURE").isNull());
+}
+
+TEST(SkinArtTest, ScaledScreensTakeTheDoubledArtAndAnOutlineDialogFont) {
+    EXPECT_EQ(SkinArtScale(1.0), 1);
+    for (const qreal ratio : {1.25, 1.5, 2.0, 3.0}) {
+        EXPECT_EQ(SkinArtScale(ratio), 2) << ratio;
+        const QFontInfo font(platform::ui::DialogFont(ratio));
+        EXPECT_TRUE(QFontDatabase::isSmoothlyScalable(font.family(), font.styleName()))
+            << ratio << " " << font.family().toStdString();
+        EXPECT_EQ(font.pixelSize(), 11) << ratio;
+    }
+    // The plain dialog font is the one of the design, whatever it is drawn with.
+    EXPECT_EQ(platform::ui::DialogFont(1.0), platform::ui::DialogFont());
+    EXPECT_EQ(platform::ui::DialogFont().family(), "MS Sans Serif");
 }
 
 // ---- Group box ----

@@ -1,4 +1,4 @@
-// Paints the skin's bitmaps, pixel by pixel, as 24-bit PNG files:
+// Paints the skin's bitmaps, pixel by pixel, as 24-bit PNG files, each also doubled (@2x):
 //   quillmere-skin-art [output folder]   (default: app/resources/skin)
 // One function per picture; the PNGs it writes are committed and compiled in as resources.
 // Draws the application's icon into a hicolor theme folder, as the build does:
@@ -28,52 +28,46 @@ const QRgb FillLight = qRgb(150, 172, 144);
 const QRgb FillDark = qRgb(116, 136, 112);
 const QRgb MarkerDark = qRgb(64, 76, 64);
 
-QImage Canvas(int width, int height, QRgb ground) {
-    QImage image(width, height, QImage::Format_RGB888);
-    image.fill(ground);
-    return image;
-}
-
 // 22 x 8: pale interior, dark top row and side columns, a dark row and a light row at the bottom.
-QImage ProgressTrack() {
-    QImage image = Canvas(22, 8, DisplayPale);
-    for (int x = 0; x < image.width(); ++x) {
-        image.setPixel(x, 0, FrameDark);
-        image.setPixel(x, 1, DisplayShade);
-        image.setPixel(x, 6, FrameDark);
-        image.setPixel(x, 7, FrameLight);
+QImage ProgressTrack(int scale) {
+    QImage image = ArtCanvas(22, 8, DisplayPale, scale);
+    for (int x = 0; x < DesignWidth(image); ++x) {
+        Dot(image, x, 0, FrameDark);
+        Dot(image, x, 1, DisplayShade);
+        Dot(image, x, 6, FrameDark);
+        Dot(image, x, 7, FrameLight);
     }
     for (int y = 0; y < 7; ++y) {
-        image.setPixel(0, y, FrameDark);
-        image.setPixel(image.width() - 1, y, FrameDark);
+        Dot(image, 0, y, FrameDark);
+        Dot(image, DesignWidth(image) - 1, y, FrameDark);
     }
-    return image;
+    return image.convertToFormat(QImage::Format_RGB888);
 }
 
 // 2 x 7: a light and a darker column, slightly lighter towards the top.
-QImage ProgressFillTile() {
-    QImage image = Canvas(2, 7, FillLight);
-    for (int y = 0; y < image.height(); ++y) {
-        const int lift = (image.height() - 1 - y) * 3;
-        image.setPixel(0, y, QColor(FillLight).lighter(100 + lift).rgb());
-        image.setPixel(1, y, QColor(FillDark).lighter(100 + lift).rgb());
+QImage ProgressFillTile(int scale) {
+    QImage image = ArtCanvas(2, 7, FillLight, scale);
+    for (int y = 0; y < DesignHeight(image); ++y) {
+        const int lift = (DesignHeight(image) - 1 - y) * 3;
+        Dot(image, 0, y, QColor(FillLight).lighter(100 + lift).rgb());
+        Dot(image, 1, y, QColor(FillDark).lighter(100 + lift).rgb());
     }
-    return image;
+    return image.convertToFormat(QImage::Format_RGB888);
 }
 
 // 8 x 7: a dark diamond on the pale ground, widest in its middle row.
-QImage ProgressMarker() {
-    QImage image = Canvas(8, 7, DisplayPale);
-    for (int y = 0; y < image.height(); ++y) {
+QImage ProgressMarker(int scale) {
+    QImage image = ArtCanvas(8, 7, DisplayPale, scale);
+    for (int y = 0; y < DesignHeight(image); ++y) {
         const int inset = y < 3 ? 3 - y : y - 3;
-        for (int x = inset; x < image.width() - inset; ++x)
-            image.setPixel(x, y, MarkerDark);
+        for (int x = inset; x < DesignWidth(image) - inset; ++x)
+            Dot(image, x, y, MarkerDark);
     }
-    return image;
+    return image.convertToFormat(QImage::Format_RGB888);
 }
 
-const std::vector<std::pair<const char*, std::function<QImage()>>>& Pictures() {
-    static const std::vector<std::pair<const char*, std::function<QImage()>>> pictures = {
+const std::vector<std::pair<const char*, std::function<QImage(int)>>>& Pictures() {
+    static const std::vector<std::pair<const char*, std::function<QImage(int)>>> pictures = {
         {"progressbaritunes_gray.png", ProgressTrack},
         {"progressbaritunes_color.png", ProgressFillTile},
         {"progressbaritunes_arr.png", ProgressMarker},
@@ -159,8 +153,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
         return 1;
     }
+    // Each picture once for plain screens and once doubled for scaled ones, named as Qt's image
+    // reader expects (name@2x.png), so that it takes the doubled picture for two device pixels.
     for (const auto& [fileName, paint] : Pictures()) {
-        if (!SavePicture(paint(), QDir(folder).filePath(QString::fromLatin1(fileName))))
+        const QString plain = QDir(folder).filePath(QString::fromLatin1(fileName));
+        QString doubled = plain;
+        doubled.insert(doubled.lastIndexOf('.'), "@2x");
+        if (!SavePicture(paint(1), plain) || !SavePicture(paint(2), doubled))
             return 1;
     }
     return 0;

@@ -67,27 +67,22 @@ QRgb BottomBandRow(int row) {
     return Grey(234 - (row - 2) * 14 / (BottomBandHeight - 5));
 }
 
-QImage Canvas(int width, int height, QRgb ground) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(ground);
-    return image;
-}
-
 // A piece of a band: every row in the band's colour of that row, starting at firstRow.
-QImage BandCanvas(int width, int height, int firstRow, const std::function<QRgb(int)>& bandRow) {
-    QImage image(width, height, QImage::Format_RGB32);
+QImage BandCanvas(int width, int height, int firstRow, const std::function<QRgb(int)>& bandRow,
+                  int scale) {
+    QImage image = ArtCanvas(width, height, WindowBody, scale);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, bandRow(firstRow + y));
+            Dot(image, x, y, bandRow(firstRow + y));
     return image;
 }
 
-QImage TopBandCanvas(int width, int height, int firstRow) {
-    return BandCanvas(width, height, firstRow, TopBandRow);
+QImage TopBandCanvas(int width, int height, int firstRow, int scale) {
+    return BandCanvas(width, height, firstRow, TopBandRow, scale);
 }
 
-QImage BottomBandCanvas(int width, int height) {
-    return BandCanvas(width, height, 0, BottomBandRow);
+QImage BottomBandCanvas(int width, int height, int scale) {
+    return BandCanvas(width, height, 0, BottomBandRow, scale);
 }
 
 QImage Finished(const QImage& image) {
@@ -140,19 +135,19 @@ constexpr std::array<QRgb, 3> RightEdgeColumns = {EdgeShade, EdgeShadow, Outline
 void PaintLeftEdge(QImage& image, int fromRow, int toRow) {
     for (int y = fromRow; y <= toRow; ++y)
         for (int x = 0; x < 3; ++x)
-            image.setPixel(x, y, LeftEdgeColumns[x]);
+            Dot(image, x, y, LeftEdgeColumns[x]);
 }
 
 void PaintRightEdge(QImage& image, int fromRow, int toRow) {
-    const int first = image.width() - 3;
+    const int first = DesignWidth(image) - 3;
     for (int y = fromRow; y <= toRow; ++y)
         for (int x = 0; x < 3; ++x)
-            image.setPixel(first + x, y, RightEdgeColumns[x]);
+            Dot(image, first + x, y, RightEdgeColumns[x]);
 }
 
 // The display's field, wide enough to cut its two ends and its middle from.
-QImage DisplayStrip() {
-    QImage image = TopBandCanvas(40, TopBandHeight, 0);
+QImage DisplayStrip(int scale) {
+    QImage image = TopBandCanvas(40, TopBandHeight, 0, scale);
     RecessedField(image, QRectF(0, 24, 40, 48), 5, DisplayShade, DisplayPale);
     return image;
 }
@@ -193,8 +188,8 @@ void PaintFace(QImage& image, const QRectF& rect, qreal radius, const FaceLook& 
 
 // Five faces side by side, each on the ground given row by row.
 QImage FaceStrip(int frameWidth, int frameHeight, qreal radius,
-                 const std::function<QRgb(int)>& groundRow) {
-    QImage image = BandCanvas(frameWidth * 5, frameHeight, 0, groundRow);
+                 const std::function<QRgb(int)>& groundRow, int scale) {
+    QImage image = BandCanvas(frameWidth * 5, frameHeight, 0, groundRow, scale);
     for (int frame = 0; frame < 5; ++frame)
         PaintFace(image, QRectF(frame * frameWidth, 0, frameWidth, frameHeight), radius,
                   FaceLooks()[frame]);
@@ -202,150 +197,179 @@ QImage FaceStrip(int frameWidth, int frameHeight, qreal radius,
 }
 
 // A 10 x 10 picture from rows of '#' (ink) and '.' (transparent).
-QImage PixelPicture(const std::array<const char*, 10>& rows) {
-    QImage image = Canvas(10, 10, TransparentRed);
+QImage PixelPicture(const std::array<const char*, 10>& rows, int scale) {
+    QImage image = ArtCanvas(10, 10, TransparentRed, scale);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
             if (rows[y][x] == '#')
-                image.setPixel(x, y, PictureInk);
+                Dot(image, x, y, PictureInk);
     return Finished(image);
 }
 
 } // namespace
 
-QImage FrameTop() {
-    return Finished(TopBandCanvas(1, TopBandHeight, 0));
+QImage ArtCanvas(int width, int height, QRgb ground, int scale) {
+    QImage image(width * scale, height * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(ground);
+    return image;
 }
 
-QImage FrameTopLeft() {
-    QImage image = TopBandCanvas(6, TopBandHeight, 0);
+int DesignWidth(const QImage& image) {
+    return qRound(image.deviceIndependentSize().width());
+}
+
+int DesignHeight(const QImage& image) {
+    return qRound(image.deviceIndependentSize().height());
+}
+
+void Dot(QImage& image, int x, int y, QRgb colour) {
+    const int scale = qRound(image.devicePixelRatio());
+    for (int row = y * scale; row < (y + 1) * scale; ++row)
+        for (int column = x * scale; column < (x + 1) * scale; ++column)
+            image.setPixel(column, row, colour);
+}
+
+QImage DesignCopy(const QImage& image, int x, int y, int width, int height) {
+    const int scale = qRound(image.devicePixelRatio());
+    QImage part = image.copy(x * scale, y * scale, width * scale, height * scale);
+    part.setDevicePixelRatio(scale);
+    return part;
+}
+
+QImage FrameTop(int scale) {
+    return Finished(TopBandCanvas(1, TopBandHeight, 0, scale));
+}
+
+QImage FrameTopLeft(int scale) {
+    QImage image = TopBandCanvas(6, TopBandHeight, 0, scale);
     PaintLeftEdge(image, 2, TopBandHeight - 1);
     for (int x = 2; x < 6; ++x)
-        image.setPixel(x, 0, Outline);
-    image.setPixel(1, 1, Outline);
+        Dot(image, x, 0, Outline);
+    Dot(image, 1, 1, Outline);
     // Outside the rounded outline; the window's region cuts these off.
-    image.setPixel(0, 0, WindowBody);
-    image.setPixel(1, 0, WindowBody);
-    image.setPixel(0, 1, WindowBody);
+    Dot(image, 0, 0, WindowBody);
+    Dot(image, 1, 0, WindowBody);
+    Dot(image, 0, 1, WindowBody);
     return Finished(image);
 }
 
-QImage FrameTopRight() {
-    QImage image = TopBandCanvas(6, TopBandHeight, 0);
+QImage FrameTopRight(int scale) {
+    QImage image = TopBandCanvas(6, TopBandHeight, 0, scale);
     PaintRightEdge(image, 2, TopBandHeight - 1);
     for (int x = 0; x < 4; ++x)
-        image.setPixel(x, 0, Outline);
-    image.setPixel(3, 1, Highlight);
-    image.setPixel(4, 1, Outline);
-    image.setPixel(5, 0, WindowBody);
-    image.setPixel(4, 0, WindowBody);
-    image.setPixel(5, 1, WindowBody);
+        Dot(image, x, 0, Outline);
+    Dot(image, 3, 1, Highlight);
+    Dot(image, 4, 1, Outline);
+    Dot(image, 5, 0, WindowBody);
+    Dot(image, 4, 0, WindowBody);
+    Dot(image, 5, 1, WindowBody);
     return Finished(image);
 }
 
-QImage FrameLeft() {
-    QImage image = Canvas(3, 65, WindowBody);
-    PaintLeftEdge(image, 0, image.height() - 1);
+QImage FrameLeft(int scale) {
+    QImage image = ArtCanvas(3, 65, WindowBody, scale);
+    PaintLeftEdge(image, 0, DesignHeight(image) - 1);
     return Finished(image);
 }
 
-QImage FrameRight() {
-    QImage image = Canvas(3, 65, WindowBody);
-    PaintRightEdge(image, 0, image.height() - 1);
+QImage FrameRight(int scale) {
+    QImage image = ArtCanvas(3, 65, WindowBody, scale);
+    PaintRightEdge(image, 0, DesignHeight(image) - 1);
     return Finished(image);
 }
 
-QImage FrameBottom() {
-    return Finished(BottomBandCanvas(2, BottomBandHeight));
+QImage FrameBottom(int scale) {
+    return Finished(BottomBandCanvas(2, BottomBandHeight, scale));
 }
 
-QImage FrameBottomLeft() {
-    QImage image = BottomBandCanvas(6, BottomBandHeight);
+QImage FrameBottomLeft(int scale) {
+    QImage image = BottomBandCanvas(6, BottomBandHeight, scale);
     const int last = BottomBandHeight - 1;
     PaintLeftEdge(image, 0, last - 2);
-    image.setPixel(1, last - 1, Outline);
-    image.setPixel(2, last - 1, BottomShadow);
-    image.setPixel(0, last - 1, WindowBody);
-    image.setPixel(0, last, WindowBody);
-    image.setPixel(1, last, WindowBody);
+    Dot(image, 1, last - 1, Outline);
+    Dot(image, 2, last - 1, BottomShadow);
+    Dot(image, 0, last - 1, WindowBody);
+    Dot(image, 0, last, WindowBody);
+    Dot(image, 1, last, WindowBody);
     return Finished(image);
 }
 
-QImage FrameBottomRight() {
-    QImage image = BottomBandCanvas(6, BottomBandHeight);
+QImage FrameBottomRight(int scale) {
+    QImage image = BottomBandCanvas(6, BottomBandHeight, scale);
     const int last = BottomBandHeight - 1;
     PaintRightEdge(image, 0, last - 2);
-    image.setPixel(3, last - 1, BottomShadow);
-    image.setPixel(4, last - 1, Outline);
-    image.setPixel(5, last - 1, WindowBody);
-    image.setPixel(5, last, WindowBody);
-    image.setPixel(4, last, WindowBody);
+    Dot(image, 3, last - 1, BottomShadow);
+    Dot(image, 4, last - 1, Outline);
+    Dot(image, 5, last - 1, WindowBody);
+    Dot(image, 5, last, WindowBody);
+    Dot(image, 4, last, WindowBody);
     return Finished(image);
 }
 
-QImage DisplayLeft() {
-    return Finished(DisplayStrip().copy(0, 0, 6, TopBandHeight));
+QImage DisplayLeft(int scale) {
+    return Finished(DesignCopy(DisplayStrip(scale), 0, 0, 6, TopBandHeight));
 }
 
-QImage DisplayMiddle() {
-    return Finished(DisplayStrip().copy(19, 0, 2, TopBandHeight));
+QImage DisplayMiddle(int scale) {
+    return Finished(DesignCopy(DisplayStrip(scale), 19, 0, 2, TopBandHeight));
 }
 
-QImage DisplayRight() {
-    return Finished(DisplayStrip().copy(34, 0, 6, TopBandHeight));
+QImage DisplayRight(int scale) {
+    return Finished(DesignCopy(DisplayStrip(scale), 34, 0, 6, TopBandHeight));
 }
 
-QImage ProductName() {
-    QImage image = BottomBandCanvas(185, 32);
+QImage ProductName(int scale) {
+    QImage image = BottomBandCanvas(185, 32, scale);
     EngravedText(image, QRect(4, 2, 181, 28), Qt::AlignLeft | Qt::AlignVCenter, "Quillmere",
                  SkinFont(16, true), TextGrey);
     return Finished(image);
 }
 
-QImage ProductTitle() {
-    QImage image = TopBandCanvas(239, 22, 30);
+QImage ProductTitle(int scale) {
+    QImage image = TopBandCanvas(239, 22, 30, scale);
     EngravedText(image, QRect(0, 0, 239, 21), Qt::AlignLeft | Qt::AlignVCenter, "Quillmere",
                  SkinFont(18, true), TitleRed);
     return Finished(image);
 }
 
-QImage HomePage() {
-    QImage image = BottomBandCanvas(171, 32);
+QImage HomePage(int scale) {
+    QImage image = BottomBandCanvas(171, 32, scale);
     EngravedText(image, QRect(0, 2, 167, 28), Qt::AlignRight | Qt::AlignVCenter,
                  "Quillmere user guide", SkinFont(11, false), AddressBlue);
     return Finished(image);
 }
 
-QImage WordIPod() {
-    QImage image = TopBandCanvas(22, 17, 61);
+QImage WordIPod(int scale) {
+    QImage image = TopBandCanvas(22, 17, 61, scale);
     EngravedText(image, QRect(0, 0, 22, 14), Qt::AlignCenter, "iPod", SkinFont(10, false),
                  TextGrey);
     return Finished(image);
 }
 
-QImage WordSearch() {
-    QImage image = TopBandCanvas(38, 17, 61);
+QImage WordSearch(int scale) {
+    QImage image = TopBandCanvas(38, 17, 61, scale);
     EngravedText(image, QRect(0, 0, 38, 14), Qt::AlignCenter, "Search", SkinFont(10, false),
                  TextGrey);
     return Finished(image);
 }
 
-QImage GridHeader() {
+QImage GridHeader(int scale) {
     static constexpr std::array<int, 15> levels = {255, 249, 245, 242, 241, 242, 240, 232,
                                                    236, 242, 243, 247, 249, 254, 255};
-    QImage image = Canvas(9, static_cast<int>(levels.size()), WindowBody);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, Grey(levels[static_cast<std::size_t>(y)]));
+    QImage image = ArtCanvas(9, static_cast<int>(levels.size()), WindowBody, scale);
+    for (int y = 0; y < DesignHeight(image); ++y)
+        for (int x = 0; x < DesignWidth(image); ++x)
+            Dot(image, x, y, Grey(levels[static_cast<std::size_t>(y)]));
     return Finished(image);
 }
 
-QImage SelectorFrame() {
-    QImage image = TopBandCanvas(130, 24, 36);
+QImage SelectorFrame(int scale) {
+    QImage image = TopBandCanvas(130, 24, 36, scale);
     RecessedField(image, QRectF(0, 0, 130, 24), 4, qRgb(236, 236, 236), FieldWhite);
     // The list's button: the list lies 2 pixels in and leaves its last 16 columns to it.
     for (int y = 5; y <= 19; ++y)
-        image.setPixel(111, y, FieldRim);
+        Dot(image, 111, y, FieldRim);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -356,9 +380,9 @@ QImage SelectorFrame() {
     return Finished(image);
 }
 
-QImage SearchFrame() {
+QImage SearchFrame(int scale) {
     // The last row stays band: the word under the field overlaps it.
-    QImage image = TopBandCanvas(130, 26, 36);
+    QImage image = TopBandCanvas(130, 26, 36, scale);
     RecessedField(image, QRectF(0, 0, 130, 25), 9, qRgb(236, 236, 236), FieldWhite);
     // A magnifier in front of the search field.
     QPainter painter(&image);
@@ -369,26 +393,31 @@ QImage SearchFrame() {
     return Finished(image);
 }
 
-QImage ButtonFaces() {
-    return Finished(FaceStrip(18, 27, 4, [](int) { return WindowBody; }));
+QImage ButtonFaces(int scale) {
+    return Finished(FaceStrip(
+        18, 27, 4, [](int) { return WindowBody; }, scale));
 }
 
-QImage SmallButtonFaces() {
+QImage SmallButtonFaces(int scale) {
     // The title-bar buttons sit on the top band at row 10 and are fitted to 18 rows.
-    return Finished(FaceStrip(16, 16, 3, [](int row) { return TopBandRow(10 + row); }));
+    return Finished(FaceStrip(
+        16, 16, 3, [](int row) { return TopBandRow(10 + row); }, scale));
 }
 
-QImage MinimizePicture() {
+QImage MinimizePicture(int scale) {
     return PixelPicture({"..........", "..........", "..........", "..........", "..........",
-                         "..........", "..........", ".########.", ".########.", ".........."});
+                         "..........", "..........", ".########.", ".########.", ".........."},
+                        scale);
 }
 
-QImage ClosePicture() {
+QImage ClosePicture(int scale) {
     return PixelPicture({"..........", ".##....##.", "..##..##..", "...####...", "....##....",
-                         "...####...", "..##..##..", ".##....##.", "..........", ".........."});
+                         "...####...", "..##..##..", ".##....##.", "..........", ".........."},
+                        scale);
 }
 
-QImage HelpPicture() {
+QImage HelpPicture(int scale) {
     return PixelPicture({"...####...", "..##..##..", "......##..", ".....##...", "....##....",
-                         "....##....", "..........", "....##....", "....##....", ".........."});
+                         "....##....", "..........", "....##....", "....##....", ".........."},
+                        scale);
 }

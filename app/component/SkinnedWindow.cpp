@@ -3,6 +3,7 @@
 #include "app/component/SkinBitmaps.h"
 #include "app/component/SunImage.h"
 #include "app/component/XP_ButtonSmall.h"
+#include "platform/ui/design_fonts.h"
 #include "platform/ui/shell.h"
 
 #include <QApplication>
@@ -87,6 +88,15 @@ int CornerInset(int a, int b, int row) {
     return a - halfWidth;
 }
 
+// A window moved to a screen of another pixel ratio, or its screen's ratio changed.
+bool IsScreenChange(QEvent::Type type) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    if (type == QEvent::DevicePixelRatioChange)
+        return true;
+#endif
+    return type == QEvent::ScreenChangeInternal;
+}
+
 } // namespace
 
 SkinnedWindow::SkinnedWindow(QWidget& window) : QObject(&window), window_(window) {
@@ -97,6 +107,13 @@ SkinnedWindow::SkinnedWindow(QWidget& window) : QObject(&window), window_(window
     window.setPalette(colours);
     BindDrag(&window);
     window.setWindowIcon(ApplicationIcon());
+    FitFontToScreen();
+}
+
+void SkinnedWindow::FitFontToScreen() {
+    const QFont font = platform::ui::DialogFont(window_.devicePixelRatioF());
+    if (window_.font() != font)
+        window_.setFont(font);
 }
 
 QIcon SkinnedWindow::ApplicationIcon() {
@@ -114,7 +131,7 @@ TSunImage* SkinnedWindow::PlacePiece(const SkinPiece& piece) {
     auto* image = new TSunImage(&window_);
     image->setObjectName(QString::fromLatin1(piece.name));
     image->setGeometry(piece.left, piece.top, piece.width, piece.height);
-    image->SetPicture(SkinBitmap(piece.bitmap));
+    image->SetPicture(SkinBitmap(piece.bitmap), DoubledSkinBitmap(piece.bitmap));
     image->SetStretch(piece.stretched);
     return image;
 }
@@ -124,7 +141,7 @@ SkinnedWindow::TitleButtons SkinnedWindow::PlaceTitleButtons(int minimizeLeft,
     const auto place = [this](int left, const char* picture, const QString& hint) {
         auto* button = new TXP_ButtonSmall(&window_);
         button->move(left, 10);
-        button->SetPicture(SkinBitmap(picture));
+        button->SetPicture(SkinBitmap(picture), DoubledSkinBitmap(picture));
         button->SetHint(hint);
         return button;
     };
@@ -186,6 +203,8 @@ void SkinnedWindow::SetMoveStarter(MoveStarter starter) {
 }
 
 bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && IsScreenChange(event->type()))
+        FitFontToScreen();
     if (event->type() != QEvent::MouseMove || !OnDragMouseMove)
         return false;
     auto* move = static_cast<QMouseEvent*>(event);

@@ -32,7 +32,7 @@ public:
     static constexpr int CornerEllipse = 6;
 
     // Makes the window frameless (keeping its kind: window or dialog) with the skin's
-    // background, and binds its own background for dragging.
+    // background and the dialog font, and binds its own background for dragging.
     explicit SkinnedWindow(QWidget& window);
 
     // The window's drag handler: runs for every mouse move over its background and over each
@@ -83,5 +83,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The dialog font as the window's screen can draw it; again whenever the screen changes.
+    void FitFontToScreen();
+
     QWidget& window_;
 };

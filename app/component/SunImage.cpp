@@ -1,5 +1,6 @@
 #include "app/component/SunImage.h"
 
+#include "app/component/SkinBitmaps.h"
 #include "app/component/StretchSkinBitmap.h"
 
 #include <QMetaMethod>
@@ -11,8 +12,9 @@ TSunImage::TSunImage(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TSunImage::SetPicture(const QImage& picture) {
+void TSunImage::SetPicture(const QImage& picture, const QImage& doubled) {
     picture_ = picture;
+    doubled_ = doubled;
     stretched_ = QImage();
     update();
 }
@@ -28,13 +30,20 @@ void TSunImage::paintEvent(QPaintEvent*) {
     if (picture_.isNull())
         return;
     QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const int scale = SkinArtScale(ratio);
+    const QImage& source = PictureForScale(picture_, doubled_, scale);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, source.devicePixelRatio() != ratio);
     if (!stretch_) {
-        painter.drawImage(QPoint(0, 0), picture_);
+        painter.drawImage(QPoint(0, 0), source);
         return;
     }
-    if (stretched_.size() != size()) {
-        stretched_ = QImage(size(), picture_.format());
-        CopyStretched(picture_, picture_.rect(), stretched_, stretched_.rect());
+    const qreal sourceScale = source.devicePixelRatio();
+    const QSize pixels = (QSizeF(size()) * sourceScale).toSize();
+    if (stretched_.size() != pixels || stretched_.devicePixelRatio() != sourceScale) {
+        stretched_ = QImage(pixels, source.format());
+        CopyStretched(source, source.rect(), stretched_, stretched_.rect());
+        stretched_.setDevicePixelRatio(sourceScale);
     }
     painter.drawImage(QPoint(0, 0), stretched_);
 }

@@ -6,8 +6,9 @@
 class QMouseEvent;
 
 // A picture piece of a skinned window: one bitmap drawn at its own size from the top-left
-// corner, or scaled to fill the piece (nearest neighbour, so the art stays crisp). It takes no
-// input; its mouse moves are passed on so that the window can be dragged by it.
+// corner, or scaled to fill the piece (nearest neighbour, so the art stays crisp). On a scaled
+// screen it draws the doubled bitmap, when it has one. It takes no input; its mouse moves are
+// passed on so that the window can be dragged by it.
 class TSunImage : public QWidget {
     Q_OBJECT
 
@@ -15,7 +16,8 @@ public:
     explicit TSunImage(QWidget* parent = nullptr);
 
     const QImage& Picture() const { return picture_; }
-    void SetPicture(const QImage& picture);
+    // `doubled`: the same picture drawn at twice the size for scaled screens (may be null).
+    void SetPicture(const QImage& picture, const QImage& doubled = QImage());
     bool Stretch() const { return stretch_; }
     void SetStretch(bool stretch);
 
@@ -30,6 +32,7 @@ protected:
 
 private:
     QImage picture_;
-    QImage stretched_; // the picture at the piece's size, made on first need
+    QImage doubled_;
+    QImage stretched_; // the picture at the piece's size in device pixels, made on first need
     bool stretch_ = false;
 };

@@ -28,13 +28,15 @@ QKeyEvent AsSpace(const QKeyEvent* event) {
 TXP_Button::TXP_Button(QWidget* parent) : TXP_Button(QString(), parent) {}
 
 TXP_Button::TXP_Button(const QString& caption, QWidget* parent)
-    : QAbstractButton(parent), strip_(SkinBitmap("XP_BUTTON")) {
+    : QAbstractButton(parent), strip_(SkinBitmap("XP_BUTTON")),
+      doubledStrip_(DoubledSkinBitmap("XP_BUTTON")) {
     setText(caption);
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void TXP_Button::SetFaceStrip(const QImage& strip) {
+void TXP_Button::SetFaceStrip(const QImage& strip, const QImage& doubled) {
     strip_ = strip;
+    doubledStrip_ = doubled;
     faces_ = {};
     update();
 }
@@ -57,16 +59,25 @@ QSize TXP_Button::sizeHint() const {
 }
 
 void TXP_Button::PaintFace(QPainter& painter) {
-    const int frameWidth = strip_.width() / FrameCount;
+    const qreal ratio = devicePixelRatioF();
+    const QImage& strip = PictureForScale(strip_, doubledStrip_, SkinArtScale(ratio));
+    const int frameWidth = strip.width() / FrameCount;
     if (frameWidth == 0)
         return;
     const int index = FaceFrame() - 1;
     QImage& face = faces_[index];
-    if (face.size() != size()) {
-        const QImage frame = strip_.copy(index * frameWidth, 0, frameWidth, strip_.height());
-        face = StretchedSkinImage(frame, size());
+    // The doubled strip is fitted to the doubled size: its borders stay as wide as drawn.
+    const qreal stripScale = strip.devicePixelRatio();
+    const QSize pixels = (QSizeF(size()) * stripScale).toSize();
+    if (face.size() != pixels || face.devicePixelRatio() != stripScale) {
+        const QImage frame = strip.copy(index * frameWidth, 0, frameWidth, strip.height());
+        face = StretchedSkinImage(frame, pixels);
+        face.setDevicePixelRatio(stripScale);
     }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, stripScale != ratio);
     painter.drawImage(QPoint(0, 0), face);
+    painter.restore();
 }
 
 QColor TXP_Button::CaptionColor() const {

@@ -20,7 +20,8 @@ public:
     explicit TXP_Button(const QString& caption, QWidget* parent = nullptr);
 
     const QImage& FaceStrip() const { return strip_; }
-    void SetFaceStrip(const QImage& strip);
+    // `doubled`: the same strip drawn at twice the size for scaled screens (may be null).
+    void SetFaceStrip(const QImage& strip, const QImage& doubled = QImage());
 
     // The frame for the button's state: disabled wins, then pressed, then under the mouse;
     // focus shows only when none of those applies.
@@ -45,7 +46,9 @@ protected:
 
 private:
     QImage strip_;
-    std::array<QImage, 5> faces_; // each frame fitted to the current size, made on first need
+    QImage doubledStrip_;
+    // Each frame fitted to the current size in device pixels, made on first need.
+    std::array<QImage, 5> faces_;
     QString hint_;
     bool hot_ = false;
 };

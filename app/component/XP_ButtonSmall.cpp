@@ -21,12 +21,13 @@ QImage RedMadeTransparent(const QImage& picture) {
 } // namespace
 
 TXP_ButtonSmall::TXP_ButtonSmall(QWidget* parent) : TXP_Button(parent) {
-    SetFaceStrip(SkinBitmap("XP_BUTTONSMALL"));
+    SetFaceStrip(SkinBitmap("XP_BUTTONSMALL"), DoubledSkinBitmap("XP_BUTTONSMALL"));
     resize(Size, Size);
 }
 
-void TXP_ButtonSmall::SetPicture(const QImage& picture) {
+void TXP_ButtonSmall::SetPicture(const QImage& picture, const QImage& doubled) {
     picture_ = picture.isNull() ? QImage() : RedMadeTransparent(picture);
+    doubledPicture_ = doubled.isNull() ? QImage() : RedMadeTransparent(doubled);
     update();
 }
 
@@ -38,8 +39,12 @@ void TXP_ButtonSmall::paintEvent(QPaintEvent*) {
     const int captionHeight = text().isEmpty() ? 0 : fontMetrics().height();
     const int blockHeight = picture_.height() + PictureSpacing + captionHeight;
     const int pictureTop = (height() - blockHeight) / 2;
-    if (!picture_.isNull())
-        painter.drawImage(QPoint((width() - picture_.width()) / 2, pictureTop), picture_);
+    if (!picture_.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        const QImage& picture = PictureForScale(picture_, doubledPicture_, SkinArtScale(ratio));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, picture.devicePixelRatio() != ratio);
+        painter.drawImage(QPoint((width() - picture_.width()) / 2, pictureTop), picture);
+    }
     if (captionHeight > 0) {
         painter.setPen(CaptionColor());
         const int captionTop = pictureTop + picture_.height() + PictureSpacing;

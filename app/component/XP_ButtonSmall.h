@@ -15,7 +15,8 @@ public:
     explicit TXP_ButtonSmall(QWidget* parent = nullptr);
 
     const QImage& Picture() const { return picture_; }
-    void SetPicture(const QImage& picture);
+    // `doubled`: the same picture drawn at twice the size for scaled screens (may be null).
+    void SetPicture(const QImage& picture, const QImage& doubled = QImage());
 
     QSize sizeHint() const override { return QSize(Size, Size); }
 
@@ -24,4 +25,5 @@ protected:
 
 private:
     QImage picture_; // with its pure red made transparent
+    QImage doubledPicture_;
 };

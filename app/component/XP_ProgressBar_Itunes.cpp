@@ -1,5 +1,6 @@
 #include "app/component/XP_ProgressBar_Itunes.h"
 
+#include "app/component/SkinBitmaps.h"
 #include "app/component/StretchSkinBitmap.h"
 
 #include <QMetaMethod>
@@ -7,11 +8,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-
-// Outside any namespace, as the resource initialiser requires.
-static void InitSkinResources() {
-    Q_INIT_RESOURCE(skin);
-}
 
 namespace {
 
@@ -25,19 +21,18 @@ struct ProgressSkin {
     QImage marker;
 };
 
-QImage LoadSkinBitmap(const char* name) {
-    return QImage(QString::fromLatin1(name)).convertToFormat(QImage::Format_RGB32);
+ProgressSkin LoadProgressSkin(QImage (*load)(const char*)) {
+    return ProgressSkin{load("PROGRESSBARITUNES_GRAY").convertToFormat(QImage::Format_RGB32),
+                        load("PROGRESSBARITUNES_COLOR").convertToFormat(QImage::Format_RGB32),
+                        load("PROGRESSBARITUNES_ARR").convertToFormat(QImage::Format_RGB32)};
 }
 
-// Loaded once: every paint of every bar uses the same three pictures.
-const ProgressSkin& Skin() {
-    static const ProgressSkin skin = [] {
-        InitSkinResources();
-        return ProgressSkin{LoadSkinBitmap(":/skin/PROGRESSBARITUNES_GRAY"),
-                            LoadSkinBitmap(":/skin/PROGRESSBARITUNES_COLOR"),
-                            LoadSkinBitmap(":/skin/PROGRESSBARITUNES_ARR")};
-    }();
-    return skin;
+// Loaded once: every paint of every bar uses the same three pictures, plain (scale 1) or
+// doubled (scale 2).
+const ProgressSkin& Skin(int scale) {
+    static const ProgressSkin plain = LoadProgressSkin(SkinBitmap);
+    static const ProgressSkin doubled = LoadProgressSkin(DoubledSkinBitmap);
+    return scale == 2 && !doubled.track.isNull() ? doubled : plain;
 }
 
 // To the nearest whole number, a tie to the even one (the default rounding of the FPU).
@@ -113,31 +108,41 @@ void TProgressBarItunes::ValuesChanged() {
     update();
 }
 
-QImage TProgressBarItunes::Picture(std::optional<int> head) {
-    const ProgressSkin& skin = Skin();
-    if (track_.size() != size())
-        track_ = StretchedSkinImage(skin.track, size());
+QImage TProgressBarItunes::Picture(std::optional<int> head, int scale) {
+    // Drawn in device pixels of the art's scale: every place and size below is scale times
+    // the bar's own.
+    const ProgressSkin& skin = Skin(scale);
+    const qreal artScale = skin.track.isNull() ? 1.0 : skin.track.devicePixelRatio();
+    const int s = static_cast<int>(artScale);
+    const QSize pixels = size() * s;
+    if (track_.size() != pixels)
+        track_ = StretchedSkinImage(skin.track, pixels);
     QImage picture = track_;
     if (picture.isNull()) {
-        picture = QImage(size(), QImage::Format_RGB32);
+        picture = QImage(pixels, QImage::Format_RGB32);
         picture.fill(palette().window().color());
     }
+    picture.setDevicePixelRatio(artScale);
     if (!head)
         return picture;
 
     const int innerRight = width() - 3;
     for (int d = 1; d < *head && d < innerRight; d += TileWidth)
-        CopyStretched(skin.tile, skin.tile.rect(), picture,
-                      QRect(d, 1, std::min(d + TileWidth, innerRight) - d, height() - 4));
+        CopyStretched(
+            skin.tile, skin.tile.rect(), picture,
+            QRect(d * s, s, (std::min(d + TileWidth, innerRight) - d) * s, (height() - 4) * s));
     CopyStretched(skin.marker, skin.marker.rect(), picture,
-                  QRect(QPoint(*head - MarkerWidth, 1), skin.marker.size()));
+                  QRect(QPoint((*head - MarkerWidth) * s, s), skin.marker.size()));
     return picture;
 }
 
 void TProgressBarItunes::paintEvent(QPaintEvent*) {
     scheduledHead_ = HeadPosition();
     QPainter painter(this);
-    painter.drawImage(0, 0, Picture(scheduledHead_));
+    const qreal ratio = devicePixelRatioF();
+    const QImage picture = Picture(scheduledHead_, SkinArtScale(ratio));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, picture.devicePixelRatio() != ratio);
+    painter.drawImage(0, 0, picture);
 }
 
 void TProgressBarItunes::mouseMoveEvent(QMouseEvent* event) {

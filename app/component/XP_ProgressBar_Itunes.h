@@ -44,7 +44,8 @@ private:
     // Empty when Position is not above Min: only the track shows.
     std::optional<int> HeadPosition();
     void ValuesChanged();
-    QImage Picture(std::optional<int> head);
+    // At `scale` device pixels per pixel: 1, or 2 with the doubled bitmaps.
+    QImage Picture(std::optional<int> head, int scale);
 
     std::int64_t min_ = 0;
     std::int64_t max_ = 100;
@@ -55,5 +56,5 @@ private:
     int scaleWidth_ = -1;
     std::int64_t scaleMin_ = 0;
     std::int64_t scaleMax_ = 0;
-    QImage track_; // the stretched track at the current size
+    QImage track_; // the stretched track at the current size and art scale
 };

@@ -36,9 +36,9 @@ QFont TableFont() {
     return FontOf("Tahoma");
 }
 
-QFont DialogFont() {
+QFont DialogFont(qreal devicePixelRatio) {
     RegisterDesignFonts();
-    return FontOf("MS Sans Serif");
+    return FontOf(devicePixelRatio == 1.0 ? "MS Sans Serif" : "Tahoma");
 }
 
 } // namespace platform::ui

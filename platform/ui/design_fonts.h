@@ -12,7 +12,9 @@ void RegisterDesignFonts();
 
 // Tahoma at 8 points on a 96 dpi screen (11 pixels).
 QFont TableFont();
-// MS Sans Serif at 8 points (11 pixels).
-QFont DialogFont();
+// MS Sans Serif at 8 points (11 pixels), for a screen of the given device pixel ratio. That font
+// is drawings of 96 dpi pixels only, which a scaled screen cannot enlarge (it would draw them at
+// their own size, spread over the enlarged line); there the text is Tahoma of the same width.
+QFont DialogFont(qreal devicePixelRatio = 1.0);
 
 } // namespace platform::ui
