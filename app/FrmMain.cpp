@@ -205,7 +205,8 @@ void TFormMain::CreateTables() {
         pane->SetHeaderColor(palette().color(QPalette::Button));
         // White on the pale mark colour cannot be read: marked entries keep their text colour.
         pane->SetSelectionTextColor(QColor());
-        pane->SetShowFocusRect(false);
+        pane->SetShowFocusRect(true);
+        pane->KeyActions.ClickOnSpaceEnter = true;
         pane->SetScrollBars(TITunesStringGrid::ssVertical);
         pane->SetOption(TITunesStringGrid::goColSizing, false);
         pane->SetOption(TITunesStringGrid::goRowSelect, false);
