@@ -126,6 +126,7 @@ void TFormMain::CreateControls() {
     iPodSelectorCom->setGeometry(56, 35, 126, 21);
     iPodSelectorCom->setStyleSheet(SelectorLook);
     iPodSelectorCom->OnCloseUp = [this] { RunHandler(this, [this] { iPodSelectorComCloseUp(); }); };
+    iPodSelectorCom->OnChange = [this] { RunHandler(this, [this] { iPodSelectorComChange(); }); };
     Image3 = skin_->PlacePiece({"Image3", 104, 61, 22, 17, "WORD_IPOD", false});
 
     Notifier = new QLabel(this);
@@ -204,7 +205,8 @@ void TFormMain::CreateTables() {
         pane->SetHeaderColor(palette().color(QPalette::Button));
         // White on the pale mark colour cannot be read: marked entries keep their text colour.
         pane->SetSelectionTextColor(QColor());
-        pane->SetShowFocusRect(false);
+        pane->SetShowFocusRect(true);
+        pane->KeyActions.ClickOnSpaceEnter = true;
         pane->SetScrollBars(TITunesStringGrid::ssVertical);
         pane->SetOption(TITunesStringGrid::goColSizing, false);
         pane->SetOption(TITunesStringGrid::goRowSelect, false);
@@ -453,6 +455,9 @@ bool TFormMain::GetiPodDriver() {
             added = true;
         }
         if (iPodSelectorCom->count() > 0) {
+            // The selector names the iPod whose songs are shown, wherever its entry now is.
+            if (const int loaded = SelectorIndexOf(SelectedDrive); loaded >= 0)
+                iPodSelectorCom->setCurrentIndex(loaded);
             ShowStatus(std::to_string(iPodSelectorCom->count()) + " iPod detected.");
         } else {
             iPodSelectorCom->addItem(NoiPodText);
@@ -476,26 +481,63 @@ std::string TFormMain::GetVolumInformation(char letter) {
 }
 
 void TFormMain::iPodSelectorComCloseUp() {
+    LoadSelectorEntry();
+}
+
+// Like a pick from the open list: one entry shown, one iPod loaded.
+void TFormMain::iPodSelectorComChange() {
+    LoadSelectorEntry();
+}
+
+void TFormMain::LoadSelectorEntry() {
     if (!PodReady)
         return;
-    const std::u16string entry = iPodSelectorCom->currentText().toStdU16String();
-    const std::size_t bracket = entry.find(u']');
-    // Positions count from 1 and p is 0 without a "]": the drive starts at p + 3.
-    const std::size_t p = bracket == std::u16string::npos ? 0 : bracket + 1;
-    const std::size_t start = p + 2;
-    SelectedDrive = start < entry.size() ? entry.substr(start, 2) : std::u16string();
+    const std::u16string drive =
+        DriveOfSelectorEntry(iPodSelectorCom->currentText().toStdU16String());
+    if (drive.empty())
+        return; // "Please connect your iPod" names no iPod to load
+    SelectedDrive = drive;
     iPod.DriveRoot = platform::text::WideToAnsi(SelectedDrive);
     LoadCatalogue();
     DisPlaySongs(0);
     DisPlayOther();
 }
 
-void TFormMain::WMDeviceChange(platform::WPARAM event) {
-    if (event != platform::DBT_DEVICEARRIVAL)
+int TFormMain::SelectorIndexOf(const std::u16string& drive) const {
+    if (drive.empty())
+        return -1;
+    for (int i = 0; i < iPodSelectorCom->count(); ++i)
+        if (DriveOfSelectorEntry(iPodSelectorCom->itemText(i).toStdU16String()) == drive)
+            return i;
+    return -1;
+}
+
+void TFormMain::ForgetCatalogue() {
+    iPod = TiPod();
+    ++catalogueGeneration_;
+}
+
+void TFormMain::WMDeviceChange(platform::WPARAM event, platform::LPARAM units) {
+    const bool arrival = event == platform::DBT_DEVICEARRIVAL;
+    if (!arrival && event != platform::DBT_DEVICEREMOVECOMPLETE)
         return;
-    ShowStatus("Detecting New iPod...");
+    if (arrival)
+        ShowStatus("Detecting New iPod...");
+    // An iPod that is gone is chosen no more: the pass chooses the first one left, as at start.
+    if (!SelectedDrive.empty() && !HasiPodFolder(platform::text::WideToAnsi(SelectedDrive)))
+        SelectedDrive.clear();
     GetiPodDriver();
-    LoadSelectedPod();
+    const std::string selected = platform::text::WideToAnsi(SelectedDrive);
+    const bool shown = !selected.empty() && iPod.DriveRoot == selected;
+    const bool cameBack =
+        arrival && !selected.empty() && platform::UnitMaskNames(units, selected.front());
+    // Another drive came or went: the table stays as the person left it (search, sort, marks).
+    if (shown && !cameBack)
+        return;
+    if (SelectorIndexOf(SelectedDrive) >= 0)
+        LoadSelectedPod();
+    else
+        ForgetCatalogue(); // no iPod left: its songs leave the table
     DisPlaySongs(0);
     DisPlayOther();
 }
@@ -504,7 +546,7 @@ platform::LRESULT TFormMain::WndProc(unsigned message, platform::WPARAM wParam,
                                      platform::LPARAM lParam) {
     switch (message) {
     case platform::WM_DEVICECHANGE:
-        RunHandler(this, [&] { WMDeviceChange(wParam); });
+        RunHandler(this, [&] { WMDeviceChange(wParam, lParam); });
         return 0;
     case WM_COPYPROGRESS:
         RunHandler(this, [&] { CMProgress(wParam, lParam); });

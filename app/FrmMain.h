@@ -149,7 +149,10 @@ public:
     bool GetiPodDriver();
     std::string GetVolumInformation(char letter);
     void iPodSelectorComCloseUp();
-    void WMDeviceChange(platform::WPARAM event);
+    // The person changed the entry of the closed selector (keys, wheel).
+    void iPodSelectorComChange();
+    // `units`: the drives the message is about (platform::DriveUnitMask).
+    void WMDeviceChange(platform::WPARAM event, platform::LPARAM units = 0);
 
     void ReadIniFile();
     void WriteIniFile();
@@ -217,6 +220,9 @@ private:
     void RecreateTables();
     void CreateTables();
     void LoadCatalogue();
+    void LoadSelectorEntry();
+    void ForgetCatalogue();
+    int SelectorIndexOf(const std::u16string& drive) const;
     void CreateMenus();
     void PaneFilter(TITunesStringGrid* pane, ViewKind kind, const char* tag);
     void PaneRightClickCell(TITunesStringGrid* pane, int row, void (TFormMain::*filter)());

@@ -81,6 +81,7 @@ void TFormReport::CreateControls() {
     Reporter->SetOption(TITunesStringGrid::goRowSelect, true);
     Reporter->MouseActions.DisjunctRowSelect = false;
     Reporter->SortSettings.Show = false;
+    Reporter->SetColElidedInTheMiddle(1, true); // a long path keeps its file name in view
     Reporter->OnDblClick = [this] { ReporterDblClick(); };
     SunPopupreport = new QMenu(this);
     connect(SunPopupreport->addAction("Open directory"), &QAction::triggered, this,

@@ -15,6 +15,15 @@ constexpr unsigned WM_DEVICECHANGE = 0x0219;
 constexpr WPARAM DBT_DEVICEARRIVAL = 0x8000;
 constexpr WPARAM DBT_DEVICEREMOVECOMPLETE = 0x8004;
 
+// A device message's LPARAM names the drives it is about, one bit per letter (bit 0 = a:), as
+// a volume's broadcast on Windows does.
+constexpr LPARAM DriveUnitMask(char letter) {
+    return letter >= 'a' && letter <= 'z' ? LPARAM{1} << (letter - 'a') : 0;
+}
+constexpr bool UnitMaskNames(LPARAM units, char letter) {
+    return (units & DriveUnitMask(letter)) != 0;
+}
+
 // Something that handles window messages: a window of the program.
 class MessageTarget {
 public:

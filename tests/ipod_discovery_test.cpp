@@ -41,6 +41,25 @@ TEST(IpodDiscoveryTest, SearchesCToZInLetterOrder) {
     EXPECT_EQ(DriveRootOf('e'), "e:");
 }
 
+TEST(IpodDiscoveryTest, AnEntryNamesTheDriveAfterItsLabel) {
+    const struct {
+        std::u16string entry;
+        std::u16string drive;
+    } cases[] = {
+        {u" [ipod]  e:", u"e:"},
+        {u" []  g:", u"g:"},
+        {u" [a]b]  f:", u"f:"}, // a label may hold a "]" of its own
+        {u"Please connect your iPod", u""},
+        {u" [cut]", u""},
+        {u" [cut]  e", u"e"},
+        {u"", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry.begin(), c.entry.end()));
+        EXPECT_EQ(DriveOfSelectorEntry(c.entry), c.drive);
+    }
+}
+
 class IpodDiscoveryDriveTest : public testing::Test {
 protected:
     void SetUp() override {

@@ -4,6 +4,7 @@
 
 #include "app/component/CloseUpComboBox.h"
 #include "app/component/ITunesStringGrid.h"
+#include "app/component/XP_Button.h"
 #include "app/database/size_text.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -417,6 +418,87 @@ TEST_F(BrowserTest, KeysMoveThePaneMarksButOnlyAMouseReleaseChangesTheTable) {
                       CellCenter(main.AlbumList, 1, 3));
     EXPECT_THAT(Titles(), ElementsAre("Night Drive"));
     EXPECT_EQ(main.StatusText(), "Files in album Green");
+}
+
+TEST_F(BrowserTest, SpaceAndEnterOnAPaneEntryActAsAClickOnIt) {
+    TFormMain& main = StartWithCatalogue();
+    ClickCell(main.ArtistList, 1, 3);
+    ASSERT_THAT(Titles(), ElementsAre("Morning Song"));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<int> albums;
+        Texts titles;
+        std::string status;
+    } steps[] = {
+        {Qt::Key_Down, {}, {2}, {"Morning Song"}, "Files by artist Bob"}, // moves, filters not
+        {Qt::Key_Space, {}, {2}, {"Intro", "INTRO"}, "Files in album Blue"},
+        {Qt::Key_Down, {}, {3}, {"Intro", "INTRO"}, "Files in album Blue"},
+        {Qt::Key_Return, {}, {3}, {"Night Drive"}, "Files in album Green"},
+        {Qt::Key_Up, Qt::ControlModifier, {2, 3}, {"Night Drive"}, "Files in album Green"},
+        {Qt::Key_Enter, Qt::ControlModifier, {3}, {"Night Drive"}, "Files in album Green"},
+        {Qt::Key_Space, Qt::ControlModifier, {2, 3}, {"Intro", "INTRO", "Night Drive"},
+         "Files in album Blue,Green"},
+        {Qt::Key_Up, {}, {1}, {"Intro", "INTRO", "Night Drive"}, "Files in album Blue,Green"},
+        {Qt::Key_Space, {}, {1}, {"Intro", "Morning Song", "INTRO", "Lonely Road", "Night Drive"},
+         "5 Files found in your iPod."},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QTest::toString(step.key));
+        QTest::keyClick(main.AlbumList, step.key, step.modifiers);
+        EXPECT_EQ(Marks(main.AlbumList), step.albums);
+        EXPECT_THAT(Marks(main.ArtistList), IsEmpty());
+        EXPECT_EQ(Titles(), step.titles);
+        EXPECT_EQ(main.StatusText(), step.status);
+    }
+}
+
+TEST_F(BrowserTest, KeyboardFocusIsMarkedOnThePaneEntryTheSelectorAndTheButtons) {
+    TFormMain& main = StartWithCatalogue();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    // Some pixel of a dotted line along the top of `area` in the control's colours.
+    const auto dotted = [](QWidget* widget, QRect area) {
+        const QImage image = widget->grab().toImage();
+        for (int x = area.left() + 1; x < area.right(); ++x)
+            if (image.pixelColor(x, area.top()) == QColor(40, 48, 40) ||
+                image.pixelColor(x, area.top()) == widget->palette().color(QPalette::WindowText))
+                if (image.pixelColor(x + 1, area.top()) != image.pixelColor(x, area.top()))
+                    return true;
+        return false;
+    };
+
+    // The pane's entry, framed once the pane has the focus.
+    TITunesStringGrid* pane = main.AlbumList;
+    ClickCell(pane, 1, 3);
+    const QRect row(0, 3 * 16, pane->ColWidths(1), 16);
+    pane->clearFocus();
+    EXPECT_FALSE(dotted(pane->viewport(), row));
+    pane->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pane->hasFocus());
+    EXPECT_TRUE(dotted(pane->viewport(), row));
+
+    // The selector and the buttons, once the keyboard brought the focus; a click marks nothing.
+    TCloseUpComboBox* selector = main.iPodSelectorCom;
+    QTest::mouseClick(main.Edit1, Qt::LeftButton);
+    ASSERT_TRUE(main.Edit1->hasFocus());
+    QTest::keyClick(main.Edit1, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(selector->hasFocus());
+    EXPECT_TRUE(selector->ShowsFocusCue());
+    EXPECT_TRUE(dotted(selector, QRect(1, 1, selector->width() - 18, 1)));
+    QTest::keyClick(selector, Qt::Key_Tab);
+    QTest::keyClick(main.Edit1, Qt::Key_Tab);
+    TXP_Button* webSite = main.XP_Button5;
+    ASSERT_TRUE(webSite->hasFocus());
+    EXPECT_TRUE(webSite->ShowsFocusCue());
+    EXPECT_TRUE(dotted(webSite, QRect(3, 3, webSite->width() - 6, 1)));
+
+    main.ButtonCopy->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(main.ButtonCopy->ShowsFocusCue());
+    EXPECT_FALSE(dotted(main.ButtonCopy, QRect(3, 3, main.ButtonCopy->width() - 6, 1)));
+    selector->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(selector->ShowsFocusCue());
+    EXPECT_FALSE(dotted(selector, QRect(1, 1, selector->width() - 18, 1)));
 }
 
 TEST_F(BrowserTest, WhileCopyingPaneClicksMarkButTheTableStays) {

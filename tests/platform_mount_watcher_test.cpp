@@ -38,8 +38,12 @@ public:
     std::vector<Message> received;
 };
 
-const Message kArrival{WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0};
-const Message kRemoval{WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0};
+Message Arrival(char letter) {
+    return {WM_DEVICECHANGE, DBT_DEVICEARRIVAL, platform::LPARAM{1} << (letter - 'a')};
+}
+Message Removal(char letter) {
+    return {WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, platform::LPARAM{1} << (letter - 'a')};
+}
 
 class MountWatcherTest : public testing::Test {
 protected:
@@ -77,13 +81,19 @@ TEST_F(MountWatcherTest, CheckSendsOneMessagePerVolumeThatCameOrWent) {
     QCoreApplication::processEvents(); // a plain file never signals
     EXPECT_TRUE(target.received.empty());
     watcher.Check();
-    EXPECT_EQ(target.received, std::vector<Message>{kArrival});
+    EXPECT_EQ(target.received, std::vector<Message>{Arrival('e')});
     EXPECT_EQ(drives.HostFolder('e'), (temp.Path() / "media/SECOND").string());
 
     target.received.clear();
     WriteFile("mounts", second);
     watcher.Check();
-    EXPECT_EQ(target.received, std::vector<Message>{kRemoval});
+    EXPECT_EQ(target.received, std::vector<Message>{Removal('d')});
+
+    // Removals first, so a volume that went and came back between two looks arrives last.
+    target.received.clear();
+    WriteFile("mounts", first);
+    watcher.Check();
+    EXPECT_EQ(target.received, (std::vector<Message>{Removal('e'), Arrival('d')}));
 }
 
 // The real mount table: mounting anything marks it, and the watcher refreshes the table, which
@@ -106,7 +116,7 @@ TEST_F(MountWatcherTest, ChangeToTheSystemMountTableIsNoticed) {
     QCoreApplication::processEvents();
     umount2(folder.c_str(), MNT_DETACH);
 
-    EXPECT_EQ(target.received, std::vector<Message>{kArrival});
+    EXPECT_EQ(target.received, std::vector<Message>{Arrival('p')});
     EXPECT_EQ(drives.HostFolder('p'), (temp.Path() / "ipod").string());
 }
 

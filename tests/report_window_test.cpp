@@ -7,6 +7,7 @@
 #include "tests/support/main_window_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gmock/gmock.h>
 
 #include <string>
@@ -181,3 +183,39 @@ TEST_F(ReportWindowTest, CloseEndsTheModalShowing) {
 }
 
 } // namespace
+
+TEST_F(ReportWindowTest, ALongPathOrReasonIsCutInTheMiddleAndShownWholeAsATooltip) {
+    const std::string deep = "c:\\out\\A folder with a rather long name\\and one more of them\\";
+    ShowJob({"Deep", "Gone", "Short"}, {deep + "Deep Song Name.mp3", deep + "Gone.mp3", "c:\\S.mp3"},
+            {{CopyOutcome::Copied, {}}, {CopyOutcome::MissingSource, {}}, {CopyOutcome::Copied, {}}});
+    TITunesStringGrid* grid = report_->Reporter;
+    const QFontMetrics metrics(grid->font());
+    const int room = grid->ColWidths(1) - 4;
+    const auto tooltipAt = [&](int row) {
+        QToolTip::hideText(); // a tip fades out a moment after it is hidden
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QPoint at(grid->ColWidths(0) + grid->ColWidths(1) / 2, row * 16 + 8);
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    const struct {
+        int row;
+        const char* kept; // what stays in view at the end
+    } cut[] = {{1, "/Deep Song Name.mp3"}, {2, "on the iPod"}};
+    for (const auto& c : cut) {
+        SCOPED_TRACE(c.row);
+        const QString whole = QString::fromStdString(grid->GetCell(1, c.row));
+        const QString shown = grid->ShownText(1, c.row);
+        ASSERT_GT(metrics.horizontalAdvance(whole), room);
+        EXPECT_LE(metrics.horizontalAdvance(shown), room);
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.kept)) << shown.toStdString();
+        EXPECT_EQ(shown.left(6), whole.left(6));
+        EXPECT_EQ(tooltipAt(c.row), whole.toStdString());
+    }
+    EXPECT_EQ(grid->ShownText(1, 3).toStdString(), grid->GetCell(1, 3));
+    EXPECT_EQ(tooltipAt(3), "");
+    // The names' column is not cut in the middle.
+    EXPECT_EQ(grid->ShownText(0, 1).toStdString(), "Deep");
+}

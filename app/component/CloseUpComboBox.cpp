@@ -1,5 +1,14 @@
 #include "app/component/CloseUpComboBox.h"
 
+#include <QFocusEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int ButtonWidth = 17; // the picture frame's arrow, right of the text
+
+} // namespace
+
 void TCloseUpComboBox::showPopup() {
     popupOpen_ = true;
     QComboBox::showPopup();
@@ -19,4 +28,40 @@ void TCloseUpComboBox::hidePopup() {
                 OnCloseUp();
         },
         Qt::QueuedConnection);
+}
+
+// What the open list changes is the close-up's affair.
+template <typename Handler> void TCloseUpComboBox::ReportChange(Handler handler) {
+    const int before = currentIndex();
+    handler();
+    if (!popupOpen_ && currentIndex() != before && OnChange)
+        OnChange();
+}
+
+void TCloseUpComboBox::keyPressEvent(QKeyEvent* event) {
+    ReportChange([&] { QComboBox::keyPressEvent(event); });
+}
+
+void TCloseUpComboBox::wheelEvent(QWheelEvent* event) {
+    ReportChange([&] { QComboBox::wheelEvent(event); });
+}
+
+void TCloseUpComboBox::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    if (!focusCue_.Shown() || !hasFocus())
+        return;
+    QPainter painter(this);
+    TFocusCue::Paint(painter, rect().adjusted(1, 1, -ButtonWidth, -1));
+}
+
+void TCloseUpComboBox::focusInEvent(QFocusEvent* event) {
+    focusCue_.FocusIn(event->reason());
+    QComboBox::focusInEvent(event);
+    update();
+}
+
+void TCloseUpComboBox::focusOutEvent(QFocusEvent* event) {
+    focusCue_.FocusOut(event->reason());
+    QComboBox::focusOutEvent(event);
+    update();
 }

@@ -1,6 +1,8 @@
 #include "app/component/ITunesStringGrid.h"
 
+#include "app/component/MiddleElision.h"
 #include "app/grid/grid_row_sort.h"
+#include "platform/text.h"
 #include "platform/ui/design_fonts.h"
 
 #include <QContextMenuEvent>
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -239,6 +242,29 @@ void TITunesStringGrid::SetSelectionTextColor(const QColor& color) {
 void TITunesStringGrid::SetShowFocusRect(bool show) {
     showFocusRect_ = show;
     RequestRepaint();
+}
+
+void TITunesStringGrid::SetColElidedInTheMiddle(int col, bool elided) {
+    if (col < 0)
+        return;
+    const auto index = static_cast<std::size_t>(col);
+    if (index >= elidedCols_.size())
+        elidedCols_.resize(index + 1, false);
+    elidedCols_[index] = elided;
+    RequestRepaint();
+}
+
+bool TITunesStringGrid::ElidesCol(int col) const {
+    return col >= 0 && static_cast<std::size_t>(col) < elidedCols_.size() &&
+           elidedCols_[static_cast<std::size_t>(col)];
+}
+
+QString TITunesStringGrid::ShownText(int col, int row) const {
+    const std::string_view text = CellText(col, row);
+    const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (!ElidesCol(col) || row < FixedRows)
+        return whole;
+    return ElidedInTheMiddle(whole, QFontMetrics(font()), ColWidths(col) - 2 * kTextMargin);
 }
 
 void TITunesStringGrid::SetScrollBars(ScrollStyle style) {
@@ -717,6 +743,12 @@ void TITunesStringGrid::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (OnKeyDown)
         OnKeyDown(key, modifiers);
+    const bool clickKey = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (clickKey && KeyActions.ClickOnSpaceEnter) {
+        ClickCurrentRow(modifiers);
+        event->accept();
+        return;
+    }
     switch (key) {
     case 0:
         break;
@@ -817,6 +849,26 @@ void TITunesStringGrid::ApplyKeyboardMarks(Qt::KeyboardModifiers modifiers) {
             PutMark(currentRow_, true);
     }
     RequestRepaint();
+}
+
+// As a press and release of the left button on the cursor's cell.
+void TITunesStringGrid::ClickCurrentRow(Qt::KeyboardModifiers modifiers) {
+    if (currentRow_ < 1 || currentRow_ >= RowCount())
+        return;
+    notedRow_ = -1;
+    PressCell(currentRow_, currentCol_, modifiers);
+    const int noted = notedRow_;
+    notedRow_ = -1;
+    if (OnClick)
+        OnClick();
+    if (MouseActions.DisjunctRowSelect) {
+        MarkSelectionRange();
+        if (noted >= 0)
+            PutMark(noted, false);
+    }
+    RequestRepaint();
+    if (OnMouseUp)
+        OnMouseUp(Qt::LeftButton, modifiers, RowRectInView(currentRow_).center());
 }
 
 // ---- sorting ------------------------------------------------------------------------------
@@ -938,13 +990,11 @@ void TITunesStringGrid::PaintDataRow(QPainter& painter, int row, int top, int xO
                 painter.fillRect(cell, selectionColor_);
                 lit = true;
             }
-            const std::string_view text = CellText(col, row);
-            if (!text.empty()) {
+            if (!CellText(col, row).empty()) {
                 painter.setPen(lit ? litText : normalText);
-                painter.drawText(
-                    cell.adjusted(kTextMargin, 0, -kTextMargin, 0),
-                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+                painter.drawText(cell.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                                 ShownText(col, row));
             }
         }
         left += width;
@@ -960,11 +1010,11 @@ void TITunesStringGrid::PaintFocusRect(QPainter& painter, int xOffset) const {
     QRect frame;
     if (HasOption(goRowSelect)) {
         frame = QRect(xOffset, rowRect.top(), TotalColWidth(), rowRect.height());
-    } else {
-        const int width = ColWidths(currentCol_);
-        if (width <= 0)
-            return;
+    } else if (const int width = ColWidths(currentCol_); width > 0) {
         frame = QRect(xOffset + ColLeft(currentCol_), rowRect.top(), width, rowRect.height());
+    } else {
+        // The cursor's column is hidden (a list's first column): the row is framed instead.
+        frame = QRect(xOffset, rowRect.top(), TotalColWidth(), rowRect.height());
     }
     painter.setPen(QPen(TextColor(), 1, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
@@ -985,4 +1035,27 @@ void TITunesStringGrid::focusInEvent(QFocusEvent* event) {
 void TITunesStringGrid::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
     RequestRepaint();
+}
+
+bool TITunesStringGrid::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(event);
+    EnsureLayout();
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int row = RowAtY(help->pos().y());
+    const int col = ColAtX(help->pos().x());
+    if (row >= FixedRows && col >= 0 && ElidesCol(col)) {
+        const std::string_view text = CellText(col, row);
+        const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        if (ShownText(col, row) != whole) {
+            const QRect rowRect = RowRectInView(row);
+            const QRect cell(ColLeft(col) - horizontalScrollBar()->value(), rowRect.top(),
+                             ColWidths(col), rowRect.height());
+            QToolTip::showText(help->globalPos(), whole, viewport(), cell);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }

@@ -39,6 +39,9 @@ public:
     struct TSortSettings {
         bool Show = false; // a click on a header cell sorts
     };
+    struct TKeyActions {
+        bool ClickOnSpaceEnter = false; // Space and Enter act as a click on the current row
+    };
 
     explicit TITunesStringGrid(QWidget* parent = nullptr);
 
@@ -91,6 +94,11 @@ public:
     void SetShowFocusRect(bool show);
     void SetScrollBars(ScrollStyle style);
     void SetWheelScrolls(bool scrolls) { wheelScrolls_ = scrolls; }
+    // A cell of such a column whose text is wider than the cell is cut in the middle (a path
+    // keeps its file name) and shows its whole text as a tooltip.
+    void SetColElidedInTheMiddle(int col, bool elided);
+    // The text a data cell draws.
+    QString ShownText(int col, int row) const;
 
     // Shown without blocking on a right-button release, after OnPopup.
     void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
@@ -98,6 +106,7 @@ public:
 
     TMouseActions MouseActions;
     TSortSettings SortSettings;
+    TKeyActions KeyActions;
 
     std::function<void()> OnClick;
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)> OnMouseUp;
@@ -121,6 +130,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     enum class PressKind { None, Cell, Header, ColSizing };
@@ -158,6 +168,8 @@ private:
     void FinishLeftRelease(QMouseEvent* event);
     bool MoveByKey(int key, bool extend);
     void ApplyKeyboardMarks(Qt::KeyboardModifiers modifiers);
+    void ClickCurrentRow(Qt::KeyboardModifiers modifiers);
+    bool ElidesCol(int col) const;
     void ShowPopup(QPoint globalPos);
     void AutoFitColumn(int col);
     void SortByHeaderClick(int col);
@@ -172,6 +184,7 @@ private:
     std::vector<std::int64_t> rowTags_;
     std::vector<int> rowHeights_;
     std::vector<int> colWidths_;
+    std::vector<bool> elidedCols_; // grows on demand
     std::vector<unsigned char> marks_; // grows on demand, never shrinks
     int markedCount_ = 0;
 

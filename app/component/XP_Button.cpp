@@ -4,6 +4,7 @@
 #include "app/component/StretchSkinBitmap.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr int FrameCount = 5;
+constexpr int FocusCueInset = 3; // inside the face's border and ring
 const QColor GreyedCaption(128, 128, 128);
 
 bool IsEnterKey(const QKeyEvent* event) {
@@ -89,6 +91,13 @@ void TXP_Button::paintEvent(QPaintEvent*) {
     PaintFace(painter);
     painter.setPen(CaptionColor());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+    PaintFocusCue(painter);
+}
+
+void TXP_Button::PaintFocusCue(QPainter& painter) {
+    if (ShowsFocusCue())
+        TFocusCue::Paint(painter, rect().adjusted(FocusCueInset, FocusCueInset, -FocusCueInset,
+                                                  -FocusCueInset));
 }
 
 void TXP_Button::keyPressEvent(QKeyEvent* event) {
@@ -126,4 +135,14 @@ void TXP_Button::leaveEvent(QEvent* event) {
 void TXP_Button::resizeEvent(QResizeEvent* event) {
     faces_ = {};
     QAbstractButton::resizeEvent(event);
+}
+
+void TXP_Button::focusInEvent(QFocusEvent* event) {
+    focusCue_.FocusIn(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+void TXP_Button::focusOutEvent(QFocusEvent* event) {
+    focusCue_.FocusOut(event->reason());
+    QAbstractButton::focusOutEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/component/FocusCue.h"
+
 #include <QAbstractButton>
 #include <QImage>
 #include <array>
@@ -33,6 +35,9 @@ public:
 
     QSize sizeHint() const override;
 
+    // A dotted rectangle inside the face once the keyboard has brought the focus here.
+    bool ShowsFocusCue() const { return focusCue_.Shown() && hasFocus(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -40,8 +45,11 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
     void PaintFace(QPainter& painter);
+    void PaintFocusCue(QPainter& painter);
     QColor CaptionColor() const;
 
 private:
@@ -51,4 +59,5 @@ private:
     std::array<QImage, 5> faces_;
     QString hint_;
     bool hot_ = false;
+    TFocusCue focusCue_;
 };

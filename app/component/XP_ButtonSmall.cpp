@@ -51,4 +51,5 @@ void TXP_ButtonSmall::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(0, captionTop, width(), captionHeight),
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, text());
     }
+    PaintFocusCue(painter);
 }

@@ -33,3 +33,12 @@ std::string SelectorLabel(char letter) {
     const std::string label = platform::Drives().VolumeLabel(letter).value_or("");
     return letter > 96 ? platform::text::ToLower(label) : platform::text::ToUpper(label);
 }
+
+std::u16string DriveOfSelectorEntry(std::u16string_view entry) {
+    // The drive part holds no "]"; the label may.
+    const std::size_t bracket = entry.rfind(u']');
+    if (bracket == std::u16string_view::npos)
+        return {};
+    const std::size_t start = bracket + 3;
+    return start < entry.size() ? std::u16string(entry.substr(start, 2)) : std::u16string();
+}

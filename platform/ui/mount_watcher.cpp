@@ -29,10 +29,10 @@ MountWatcher::~MountWatcher() {
 
 void MountWatcher::Check() {
     auto changes = drives_.Refresh();
-    for ([[maybe_unused]] char letter : changes.removed)
-        target_.WndProc(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0);
-    for ([[maybe_unused]] char letter : changes.arrived)
-        target_.WndProc(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+    for (char letter : changes.removed)
+        target_.WndProc(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, DriveUnitMask(letter));
+    for (char letter : changes.arrived)
+        target_.WndProc(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, DriveUnitMask(letter));
 }
 
 // Reading the table through to its end marks the change as seen.

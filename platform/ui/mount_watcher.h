@@ -9,7 +9,8 @@ class QSocketNotifier;
 
 namespace platform {
 
-// Tells a window about drives that come and go, as device-arrival and removal messages.
+// Tells a window about drives that come and go, as device-arrival and removal messages, one
+// per drive, each naming its drive in the message's unit mask.
 // The kernel marks the mount table with POLLPRI when it changes; a regular file standing in
 // for it never signals, and Check() does the same work on demand.
 class MountWatcher : public QObject {

@@ -25,6 +25,14 @@ std::filesystem::path MainWindowFixture::AttachIPod(char letter, const std::stri
                                                     const std::vector<itunesdb::SongFields>& songs,
                                                     std::uint64_t fileSize) {
     const auto root = platform_.Root().Path() / "ipods" / label;
+    WriteIPod(root, songs, fileSize);
+    platform::Drives().Attach(letter, root.string());
+    return root;
+}
+
+void MainWindowFixture::WriteIPod(const std::filesystem::path& root,
+                                  const std::vector<itunesdb::SongFields>& songs,
+                                  std::uint64_t fileSize) {
     std::filesystem::create_directories(root / "iPod_Control" / "iTunes");
     itunesdb::DatabaseSpec database;
     for (const auto& song : songs) {
@@ -42,8 +50,6 @@ std::filesystem::path MainWindowFixture::AttachIPod(char letter, const std::stri
     std::ofstream(root / "iPod_Control" / "iTunes" / "iTunesDB", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    platform::Drives().Attach(letter, root.string());
-    return root;
 }
 
 void MainWindowFixture::InstallSettings(bool playOnDoubleClick, bool overwrite) {

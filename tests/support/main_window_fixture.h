@@ -27,6 +27,10 @@ protected:
     std::filesystem::path AttachIPod(char letter, const std::string& label,
                                      const std::vector<itunesdb::SongFields>& songs,
                                      std::uint64_t fileSize = 1000);
+    // Lays out an iPod with these songs in the folder `root`, without giving it a letter.
+    static void WriteIPod(const std::filesystem::path& root,
+                          const std::vector<itunesdb::SongFields>& songs,
+                          std::uint64_t fileSize = 1000);
     // Creates Software\Quillmere with ExeFile = c:\app (created) and the given flags.
     void InstallSettings(bool playOnDoubleClick = false, bool overwrite = true);
 
