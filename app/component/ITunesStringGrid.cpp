@@ -2,7 +2,6 @@
 
 #include "app/component/MiddleElision.h"
 #include "app/grid/grid_row_sort.h"
-#include "platform/text.h"
 #include "platform/ui/design_fonts.h"
 
 #include <QContextMenuEvent>
