@@ -15,7 +15,6 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "platform/ui/design_fonts.h"
 #include "platform/ui/message_sender.h"
 #include "platform/ui/mount_watcher.h"
 
@@ -117,7 +116,6 @@ void TFormMain::CreateControls() {
     setWindowFlags(Qt::Window);
     setWindowTitle("Quillmere");
     setFixedSize(DesignWidth, DesignHeight);
-    setFont(platform::ui::DialogFont());
     skin_ = new SkinnedWindow(*this);
     CreateSkin();
 
