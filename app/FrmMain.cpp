@@ -354,7 +354,7 @@ void TFormMain::FormShow() {
         DisPlaySongsInit();
         DisPlayOtherInit();
         if (GetiPodDriver()) {
-            LoadSelectedPod();
+            LoadSelectedPod("FormShow:");
             DisPlaySongs(0);
             DisPlayOther();
         }
@@ -423,14 +423,9 @@ std::string TFormMain::StatusText() const {
     return Notifier->text().toStdString();
 }
 
-void TFormMain::LoadSelectedPod() {
+void TFormMain::LoadSelectedPod(const char* tag) {
     iPod.DriveRoot = platform::text::WideToAnsi(SelectedDrive);
-    LoadCatalogue();
-}
-
-void TFormMain::LoadCatalogue() {
-    ++catalogueGeneration_;
-    iPod.LoadDatabase();
+    LoadCatalogue(tag);
 }
 
 bool TFormMain::GetiPodDriver() {
@@ -485,7 +480,7 @@ void TFormMain::iPodSelectorComCloseUp() {
     const std::size_t start = p + 2;
     SelectedDrive = start < entry.size() ? entry.substr(start, 2) : std::u16string();
     iPod.DriveRoot = platform::text::WideToAnsi(SelectedDrive);
-    LoadCatalogue();
+    LoadCatalogue("iPodSelectorComCloseUp:");
     DisPlaySongs(0);
     DisPlayOther();
 }
@@ -495,7 +490,7 @@ void TFormMain::WMDeviceChange(platform::WPARAM event) {
         return;
     ShowStatus("Detecting New iPod...");
     GetiPodDriver();
-    LoadSelectedPod();
+    LoadSelectedPod("WMDeviceChange:");
     DisPlaySongs(0);
     DisPlayOther();
 }
