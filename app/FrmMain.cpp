@@ -354,7 +354,7 @@ void TFormMain::FormShow() {
         DisPlaySongsInit();
         DisPlayOtherInit();
         if (GetiPodDriver()) {
-            LoadSelectedPod();
+            LoadSelectedPod("FormShow:");
             DisPlaySongs(0);
             DisPlayOther();
         }
@@ -423,14 +423,9 @@ std::string TFormMain::StatusText() const {
     return Notifier->text().toStdString();
 }
 
-void TFormMain::LoadSelectedPod() {
+void TFormMain::LoadSelectedPod(const char* tag) {
     iPod.DriveRoot = platform::text::WideToAnsi(SelectedDrive);
-    LoadCatalogue();
-}
-
-void TFormMain::LoadCatalogue() {
-    ++catalogueGeneration_;
-    iPod.LoadDatabase();
+    LoadCatalogue(tag);
 }
 
 bool TFormMain::GetiPodDriver() {
@@ -496,7 +491,7 @@ void TFormMain::LoadSelectorEntry() {
         return; // "Please connect your iPod" names no iPod to load
     SelectedDrive = drive;
     iPod.DriveRoot = platform::text::WideToAnsi(SelectedDrive);
-    LoadCatalogue();
+    LoadCatalogue("iPodSelectorComCloseUp:");
     DisPlaySongs(0);
     DisPlayOther();
 }
@@ -533,7 +528,7 @@ void TFormMain::WMDeviceChange(platform::WPARAM event, platform::LPARAM units) {
     if (shown && !cameBack)
         return;
     if (SelectorIndexOf(SelectedDrive) >= 0)
-        LoadSelectedPod();
+        LoadSelectedPod("WMDeviceChange:");
     else
         ForgetCatalogue(); // no iPod left: its songs leave the table
     DisPlaySongs(0);

@@ -126,7 +126,8 @@ public:
     void ShowStatus(const std::string& text);
     std::string StatusText() const;
 
-    void LoadSelectedPod();
+    // `tag` names the loading operation in the error log ("FormShow:").
+    void LoadSelectedPod(const char* tag);
 
     // Copy job control.
     void CopyoutSongClick();
@@ -219,7 +220,10 @@ private:
     void CreateSkin();
     void RecreateTables();
     void CreateTables();
-    void LoadCatalogue();
+    // Loads the database of iPod.DriveRoot; one that is not whole is logged under `tag` and
+    // the person is asked whether to list the songs from the song files instead.
+    void LoadCatalogue(const char* tag);
+    void OfferSongFiles();
     void LoadSelectorEntry();
     void ForgetCatalogue();
     int SelectorIndexOf(const std::u16string& drive) const;

@@ -22,6 +22,8 @@ std::string UsageText() {
            "  list FOLDER       Print the songs as tab-separated lines: a header line, then\n"
            "                    one line per song. Within a field, backslash, tab, line feed\n"
            "                    and carriage return are written as \\\\, \\t, \\n, \\r.\n"
+           "                    From a damaged database it prints the songs it could read\n"
+           "                    whole and says on standard error how many that is.\n"
            "  copy FOLDER DEST  Copy songs into the folder DEST, named after their titles or\n"
            "                    sorted into folders by --name, and print each song's title\n"
            "                    and where it went, or why it was not copied. On a terminal, a\n"
@@ -31,7 +33,8 @@ std::string UsageText() {
            "                    name and the number of its songs.\n"
            "  ipods             List every drive Quillmere sees, in letter order, as\n"
            "                    tab-separated lines: the drive, its label, its folder, and the\n"
-           "                    number of songs its iPod database states, or why it has none.\n"
+           "                    number of songs its iPod database holds, or why it has none\n"
+           "                    (\"database damaged: 12 of 44 songs readable\").\n"
            "                    Exit status 0 when a drive holds an iPod, 2 when none does.\n"
            "\n"
            "Option of list and copy:\n"
@@ -61,8 +64,8 @@ std::string UsageText() {
            "  --help            print this help\n"
            "  --version         print the version\n"
            "\n"
-           "Exit status: 0 on success, 1 when the database cannot be opened or read or a song\n"
-           "was not copied or a playlist not written, 2 for wrong arguments or when FOLDER\n"
+           "Exit status: 0 on success, 1 when the database cannot be opened or read whole or a\n"
+           "song was not copied or a playlist not written, 2 for wrong arguments or when FOLDER\n"
            "holds no iPod database, 130 when a copy was interrupted by Ctrl+C.\n";
 }
 

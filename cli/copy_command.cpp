@@ -284,7 +284,8 @@ std::string CopyUsageText() {
            "  not fit; that song and every later one are listed as not copied.\n"
            "\n"
            "Exit status: 0 when every song was copied, 1 when any was not (or a playlist\n"
-           "was not written), 2 for wrong arguments or when FOLDER holds no iPod database,\n"
+           "was not written, or the database could not be read whole: only the songs read\n"
+           "whole are copied), 2 for wrong arguments or when FOLDER holds no iPod database,\n"
            "DEST is no folder or no playlist has a NAME given, 130 when interrupted by Ctrl+C\n"
            "(128 plus the signal's number for another signal).\n";
 }
@@ -323,6 +324,7 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     const std::optional<std::vector<bool>> inPlaylist =
         SongsOfPlaylists(*pod, request->playlists, problem);
     if (!inPlaylist) {
+        DatabaseFault(*pod, request->folder, "quillmere-cli copy: ", err);
         err << "quillmere-cli copy: " << request->folder << ": " << problem << "\n";
         return kExitUsage;
     }
@@ -335,7 +337,8 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
             job.Add(*pod, index, destination);
     }
     if (job.Count() == 0) {
-        err << "quillmere-cli copy: no song of " << request->folder << " matches\n";
+        if (!DatabaseFault(*pod, request->folder, "quillmere-cli copy: ", err))
+            err << "quillmere-cli copy: no song of " << request->folder << " matches\n";
         return kExitFailure;
     }
 
@@ -416,6 +419,7 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (playlistsNotWritten > 0)
         err << "quillmere-cli copy: " << playlistsNotWritten
             << (playlistsNotWritten == 1 ? " playlist was" : " playlists were") << " not written\n";
+    const bool damaged = DatabaseFault(*pod, request->folder, "quillmere-cli copy: ", err);
     // Last, where the eye lands when the command ends.
     if (notCopied > 0)
         err << "quillmere-cli copy: " << (diskFull ? DestinationFullReason + std::string(": ") : "")
@@ -424,7 +428,7 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     // As a shell reports a command ended by a signal: 130 after Ctrl+C.
     if (interruptedBy != 0)
         return kExitSignalBase + interruptedBy;
-    if (notCopied > 0 || playlistsNotWritten > 0)
+    if (notCopied > 0 || playlistsNotWritten > 0 || damaged)
         return kExitFailure;
     return out ? kExitSuccess : kExitFailure;
 }

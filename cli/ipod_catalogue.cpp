@@ -41,13 +41,29 @@ std::optional<TiPod> LoadCatalogue(const std::string& folder, CatalogueSource so
             status = kExitFailure;
             return std::nullopt;
         }
-        pod.LoadDatabase();
+        try {
+            pod.LoadDatabase();
+        } catch (const std::exception&) {
+            DatabaseFault(pod, folder, prefix, err);
+            status = kExitFailure;
+            return std::nullopt;
+        }
         return pod;
     } catch (const std::exception& failure) {
         err << prefix << folder << ": " << failure.what() << "\n";
         status = kExitFailure;
         return std::nullopt;
     }
+}
+
+bool DatabaseFault(const TiPod& pod, const std::string& folder, const std::string& prefix,
+                   std::ostream& err) {
+    if (pod.Reading.IsWhole()) {
+        return false;
+    }
+    err << prefix << folder << ": " << DatabaseFaultText(pod.Reading)
+        << "; --scan lists the songs from the song files\n";
+    return true;
 }
 
 } // namespace cli

@@ -17,8 +17,16 @@ enum class CatalogueSource {
 // The catalogue of the iPod in `folder` (an existing folder), attached as a drive. nullopt when
 // there is none to read, with a line on `err` that starts with `prefix` ("quillmere-cli: ") and
 // the exit status in `status`: kExitUsage when the folder holds no database (or, for the song
-// files, no iPod_Control/Music folder), kExitFailure when the database cannot be read.
+// files, no iPod_Control/Music folder), kExitFailure when the database cannot be opened or read
+// (the line as DatabaseFault writes it). A database read in part gives the songs read whole;
+// DatabaseFault then says what is wrong.
 std::optional<TiPod> LoadCatalogue(const std::string& folder, CatalogueSource source,
                                    const std::string& prefix, std::ostream& err, int& status);
+
+// When `pod` was read from a database that is not whole, writes one line on `err` that names the
+// folder, says what is wrong ("the music database is damaged: 12 of 44 songs could be read") and
+// that --scan lists the songs from the song files, and returns true.
+bool DatabaseFault(const TiPod& pod, const std::string& folder, const std::string& prefix,
+                   std::ostream& err);
 
 } // namespace cli

@@ -5,28 +5,18 @@
 #include "cli/exit_codes.h"
 #include "cli/list_command.h"
 #include "platform/drives.h"
-#include "platform/files.h"
 
-#include <algorithm>
 #include <exception>
-#include <optional>
 #include <string>
 
 namespace cli {
 namespace {
 
-// What the iPod at `root` holds: the stated number of songs, or why it has none.
+// What the iPod at `root` holds: the number of songs its database holds whole, or why it has
+// none or fewer than it states.
 std::string DatabaseState(const std::string& root) {
     try {
-        const std::optional<DatabaseFile> database = DatabaseFile::Find(root);
-        if (!database || platform::files::FindSize(database->Path()).value_or(0) == 0) {
-            return "no database";
-        }
-        const std::optional<std::int32_t> count = database->StatedTrackCount();
-        if (!count) {
-            return "database unreadable: no track list";
-        }
-        return std::to_string(std::max(*count, 0));
+        return DatabaseStateText(SurveyDatabase(root));
     } catch (const std::exception& error) {
         return std::string("database unreadable: ") + error.what();
     }

@@ -92,6 +92,9 @@ int RunList(const std::string& folder, CatalogueSource source, ListColumns colum
         out << ListLine(pod->Songs[i], pod->FactsAt(i), columns) << '\n';
     }
     out.flush();
+    if (DatabaseFault(*pod, folder, "quillmere-cli: ", err)) {
+        return kExitFailure;
+    }
     return out ? kExitSuccess : kExitFailure;
 }
 

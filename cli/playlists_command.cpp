@@ -28,6 +28,9 @@ int RunPlaylists(const std::string& folder, std::ostream& out, std::ostream& err
             << playlist.Songs.size() << '\n';
     }
     out.flush();
+    if (DatabaseFault(*pod, folder, "quillmere-cli: ", err)) {
+        return kExitFailure;
+    }
     return out ? kExitSuccess : kExitFailure;
 }
 

@@ -1,6 +1,7 @@
 // The database reader on any file: nothing read outside it, no song list that costs more than a
-// small multiple of the database's bytes, the same catalogue on every reading, and the file on
-// the drive read as the same bytes in memory are.
+// small multiple of the database's bytes, the same catalogue on every reading, a song made only
+// of a whole track item, a reading that counts what it read, and the file on the drive read as
+// the same bytes in memory are.
 #include "app/database/database_file.h"
 #include "app/database/iPodcomponent.h"
 #include "app/database/itunesdb_reader.h"
@@ -8,6 +9,7 @@
 #include "fuzz/scratch_drive.h"
 #include "platform/error.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,21 +58,49 @@ TiPod Catalogue(std::span<const std::byte> database) {
 
 bool SameCatalogue(const TiPod& a, const TiPod& b) {
     return a.Songs == b.Songs && a.Facts == b.Facts && a.Playlists == b.Playlists &&
-           a.SongCount == b.SongCount &&
+           a.SongCount == b.SongCount && a.Reading == b.Reading &&
            std::equal(std::begin(a.SectionTable), std::end(a.SectionTable),
                       std::begin(b.SectionTable));
 }
 
-// The track count the whole database states, as the reader finds its track list.
-std::optional<std::int32_t> StatedTrackCount(std::span<const std::byte> database) {
-    const SectionEntry notFound{-1, -1, -1};
+// The reading counts the songs listed; it is whole exactly when they are all the list states.
+void CheckReading(const TiPod& pod) {
+    const DatabaseReading& reading = pod.Reading;
+    FUZZ_CHECK(reading.SongsRead == pod.SongCount);
+    FUZZ_CHECK(reading.SongsRead <= reading.SongsClaimed);
+    FUZZ_CHECK(reading.IsWhole() == (reading.Problem.empty()));
+    if (reading.IsWhole())
+        FUZZ_CHECK(reading.SongsRead == reading.SongsClaimed);
+    if (reading.Condition == DatabaseReading::State::Damaged)
+        FUZZ_CHECK(reading.SongsRead < reading.SongsClaimed);
+    if (reading.Condition == DatabaseReading::State::Unreadable ||
+        reading.Condition == DatabaseReading::State::Empty)
+        FUZZ_CHECK(pod.Songs.empty());
+}
+
+// The songs of the track list in `database`, as the reader walks it.
+TrackListReading WalkTracks(std::span<const std::byte> database, std::vector<TSong>& songs) {
     SectionEntry table[4];
-    table[1] = notFound;
-    const ITunesDBReader reader(database);
-    reader.ReadSections(table);
-    if (table[1] == notFound)
-        return std::nullopt;
-    return reader.StatedTrackCount(table[1]);
+    std::vector<TrackFacts> facts;
+    return ITunesDBReader(database).ReadDatabase(table, songs, facts);
+}
+
+// A song is made only of a whole track item: the bytes up to the end of the last item read give
+// the same songs, and without that item's last byte the last song is gone.
+void CheckWholeItems(std::span<const std::byte> database) {
+    std::vector<TSong> songs;
+    const TrackListReading reading = WalkTracks(database, songs);
+    if (songs.empty())
+        return;
+    const auto end = static_cast<std::size_t>(reading.WholeEnd);
+    FUZZ_CHECK(end <= database.size());
+    std::vector<TSong> upToTheEnd;
+    WalkTracks(database.first(end), upToTheEnd);
+    FUZZ_CHECK(upToTheEnd == songs);
+    std::vector<TSong> oneByteShort;
+    WalkTracks(database.first(end - 1), oneByteShort);
+    FUZZ_CHECK(oneByteShort.size() + 1 == songs.size());
+    FUZZ_CHECK(std::equal(oneByteShort.begin(), oneByteShort.end(), songs.begin()));
 }
 
 // The database header's own length, at offset 4.
@@ -115,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(CatalogueBytes(*catalogue) <= kMemoryFactor * database->size());
         FUZZ_CHECK(SameCatalogue(Catalogue(*database), *catalogue));
+        CheckReading(*catalogue);
+        CheckWholeItems(*database);
     }
 
     // The same bytes as the iPod's database file: iTunesCDB when they say they are compressed.
@@ -136,13 +168,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const platform::OsError&) {
         FUZZ_CHECK(!database);
     }
-    // The count is read only as far as the track list header, so a file damaged after it may
-    // still state one; a file read whole states the count its track list header holds.
-    try {
-        const std::optional<std::int32_t> stated = found->StatedTrackCount();
-        FUZZ_CHECK(!database || stated == StatedTrackCount(*database));
-    } catch (const platform::OsError&) {
-        FUZZ_CHECK(!database);
+    // The survey reads as the catalogue does.
+    const DatabaseReading survey = SurveyDatabase("e:");
+    if (database) {
+        FUZZ_CHECK(survey.Condition == catalogue->Reading.Condition);
+        FUZZ_CHECK(survey.SongsRead == catalogue->Reading.SongsRead);
+        FUZZ_CHECK(survey.SongsClaimed == catalogue->Reading.SongsClaimed);
+    } else {
+        FUZZ_CHECK(survey.Condition == DatabaseReading::State::Unreadable);
     }
     return 0;
 }

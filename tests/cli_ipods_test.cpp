@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::byte>;
 
-Bytes Database(int songs, std::vector<std::uint32_t> order = itunesdb::kOrderITunes) {
+Bytes Database(int songs, std::vector<std::uint32_t> order = itunesdb::kOrderITunes,
+               itunesdb::Layout* layout = nullptr) {
     itunesdb::DatabaseSpec database;
     database.headerLength = 0xF4;
     database.sectionOrder = std::move(order);
@@ -35,7 +37,8 @@ Bytes Database(int songs, std::vector<std::uint32_t> order = itunesdb::kOrderITu
         fields.location = u":iPod_Control:Music:F00:A.mp3";
         database.tracks.push_back(itunesdb::Song(fields));
     }
-    return itunesdb::WriteITunesDB(database);
+    itunesdb::Layout unused;
+    return itunesdb::WriteITunesDB(database, layout ? *layout : unused);
 }
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
@@ -100,13 +103,22 @@ protected:
     testsupport::TempFolder temp_;
 };
 
-TEST_F(CliIpodsTest, EveryDriveInLetterOrderWithWhatItsDatabaseStates) {
+TEST_F(CliIpodsTest, EveryDriveInLetterOrderWithWhatItsDatabaseHolds) {
     const Bytes three = Database(3);
     const Bytes five = Database(5, itunesdb::kOrderOld);
     const Bytes compressedThree = itunesdb::CompressDatabase(three);
     const Bytes cut(compressedThree.begin(), compressedThree.begin() + 0xF4 + 6);
     const Bytes empty;
     const Bytes noTrackList = Database(2, {2, 3, 1});
+    // Cut inside its thirteenth track item: twelve of 44 songs are whole, whatever it states.
+    itunesdb::Layout layout;
+    const Bytes full = Database(44, itunesdb::kOrderITunes, &layout);
+    const Bytes damaged(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(
+                                                         layout.trackOffsets[12] + 100));
+    Bytes noise(50000);
+    std::mt19937 random(3);
+    for (std::byte& byte : noise)
+        byte = static_cast<std::byte>(random() & 0xFF);
 
     const fs::path volume = MakeIpod(Folder("media/IPOD"), &five, nullptr);
     const fs::path stick = Folder("media/stick");
@@ -117,11 +129,14 @@ TEST_F(CliIpodsTest, EveryDriveInLetterOrderWithWhatItsDatabaseStates) {
     const fs::path broken = MakeIpod(Folder("broken"), &five, &cut);
     const fs::path odd = MakeIpod(Folder("odd"), &noTrackList, nullptr);
     const fs::path tab = Folder("a\ttab");
+    const fs::path cutShort = MakeIpod(Folder("cut-short"), &damaged, nullptr);
+    const fs::path randomIpod = MakeIpod(Folder("random"), &noise, nullptr);
     InstallDrives("/dev/sdq1 " + volume.string() + " vfat rw 0 0\n" + "/dev/sdq2 " +
                       stick.string() + " ext4 rw 0 0\n",
                   "f=" + nano.string() + "\ng=" + noDatabase.string() +
                       "\nh=" + emptyFiles.string() + "\ni=" + broken.string() +
-                      "\nj=" + odd.string() + "\nk=" + tab.string() + "\n");
+                      "\nj=" + odd.string() + "\nk=" + tab.string() + "\nl=" +
+                      cutShort.string() + "\nm=" + randomIpod.string() + "\n");
 
     std::string out;
     std::string err;
@@ -140,6 +155,8 @@ TEST_F(CliIpodsTest, EveryDriveInLetterOrderWithWhatItsDatabaseStates) {
         "i:\tbroken\t" + broken.string() + "\tdatabase unreadable: Stream read error",
         "j:\todd\t" + odd.string() + "\tdatabase unreadable: no track list",
         "k:\ta\\ttab\t" + (temp_.Path() / "a\\ttab").string() + "\tno iPod_Control/iTunes folder",
+        "l:\tcut-short\t" + cutShort.string() + "\tdatabase damaged: 12 of 44 songs readable",
+        "m:\trandom\t" + randomIpod.string() + "\tdatabase unreadable: no track list",
     };
     EXPECT_EQ(Lines(out), expected);
 }

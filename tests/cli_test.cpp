@@ -78,6 +78,11 @@ Bytes Database(const std::vector<itunesdb::SongFields>& songs,
     return itunesdb::WriteITunesDB(database);
 }
 
+std::u16string AsciiNumber(int number) {
+    const std::string digits = std::to_string(number);
+    return {digits.begin(), digits.end()};
+}
+
 std::size_t LineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -203,9 +208,76 @@ TEST(CliListTest, HostileDatabasesNeitherCrashNorHang) {
         SCOPED_TRACE(name);
         testsupport::IPodFolder ipod(bytes);
         const CliRun run = RunCli({"list", ipod.Str()});
-        EXPECT_EQ(run.status, 0) << run.err;
+        // None of them is whole: what could be read, then why the rest could not.
+        EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.out.substr(0, kHeader.size()), kHeader);
         EXPECT_LE(LineCount(run.out), 1 + bytes.size() / 20);
+        EXPECT_NE(run.err.find("; --scan lists the songs from the song files\n"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+    }
+}
+
+// A damaged database: list, playlists and copy each give what was read whole, then one line on
+// standard error that names the folder, says what is wrong and offers --scan, and status 1.
+TEST(CliDamagedDatabaseTest, CommandsGiveWhatWasReadWholeAndSayWhatIsWrong) {
+    itunesdb::DatabaseSpec spec;
+    spec.sectionOrder = {2, 1}; // the playlists whole, the track list last and cut
+    for (int i = 0; i < 44; ++i) {
+        const std::u16string number = AsciiNumber(i);
+        spec.tracks.push_back(itunesdb::Song(
+            Song(100 + i, u"Song " + number, u":iPod_Control:Music:F00:S" + number + u".mp3")));
+    }
+    spec.playlists = {{.name = u"Mix", .trackIds = {101, 130}}};
+    itunesdb::Layout layout;
+    const Bytes whole = itunesdb::WriteITunesDB(spec, layout);
+    std::mt19937 random(50000);
+    Bytes noise(50000);
+    for (std::byte& b : noise) {
+        b = static_cast<std::byte>(random() & 0xFF);
+    }
+    const struct {
+        const char* name;
+        Bytes database;
+        std::string fault;
+        int songs;
+        std::string playlists;
+    } cases[] = {
+        {"cut inside the 13th track item",
+         Bytes(whole.begin(),
+               whole.begin() + static_cast<std::ptrdiff_t>(layout.trackOffsets[12] + 100)),
+         "the music database is damaged: 12 of 44 songs could be read", 12, "Mix\t1\n"},
+        {"random bytes", noise, "the music database cannot be read: no track list", 0, ""},
+        {"an empty file", {}, "the music database is empty", 0, ""},
+    };
+    const std::string scan = "; --scan lists the songs from the song files\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::IPodFolder ipod(c.database);
+        for (int i = 0; i < 44; ++i) {
+            ipod.AddSongFile(":iPod_Control:Music:F00:S" + std::to_string(i) + ".mp3", 1000);
+        }
+        testsupport::TempFolder destination;
+
+        const CliRun list = RunCli({"list", ipod.Str()});
+        const CliRun playlists = RunCli({"playlists", ipod.Str()});
+        const CliRun copy = RunCli({"copy", ipod.Str(), destination.Str(), "--all"});
+
+        EXPECT_EQ(list.status, 1);
+        EXPECT_EQ(list.err, "quillmere-cli: " + ipod.Str() + ": " + c.fault + scan);
+        ASSERT_EQ(LineCount(list.out), 1u + static_cast<std::size_t>(c.songs));
+        if (c.songs > 0) {
+            EXPECT_EQ(list.out.substr(kHeader.size(), 7), "Song 0\t");
+        }
+        EXPECT_EQ(playlists.status, 1);
+        EXPECT_EQ(playlists.out, c.playlists);
+        EXPECT_EQ(playlists.err, list.err);
+        EXPECT_EQ(copy.status, 1);
+        EXPECT_EQ(LineCount(copy.out), static_cast<std::size_t>(c.songs));
+        EXPECT_EQ(copy.err, "quillmere-cli copy: " + ipod.Str() + ": " + c.fault + scan);
+        EXPECT_EQ(static_cast<int>(std::distance(fs::directory_iterator(destination.Path()),
+                                                 fs::directory_iterator())),
+                  c.songs);
     }
 }
 

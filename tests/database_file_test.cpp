@@ -122,7 +122,7 @@ TEST_F(DatabaseFileTest, TheCompressedFileWinsWhenItHoldsAnything) {
         const char* name;
         Cdb cdb;
         Db db;
-        std::vector<std::u16string> titles; // empty: the earlier iPod's songs stay
+        std::vector<std::u16string> titles; // empty: no songs at all, not even the earlier ones
         const char* path;
     } cases[] = {
         {"compressed alone", Cdb::Compressed, Db::Absent, TitlesOf(u"Current ", 3), "iTunesCDB"},
@@ -168,8 +168,7 @@ TEST_F(DatabaseFileTest, TheCompressedFileWinsWhenItHoldsAnything) {
 
         pod.LoadDatabase();
 
-        const auto expected = c.titles.empty() ? TitlesOf(u"Earlier ", 2) : c.titles;
-        EXPECT_EQ(Titles(pod), expected);
+        EXPECT_EQ(Titles(pod), c.titles);
         EXPECT_EQ(pod.DatabasePath(), "e:\\iPod_Control\\iTunes\\" + std::string(c.path));
     }
 }
@@ -249,13 +248,13 @@ TEST_F(DatabaseFileTest, RealDatabaseCompressedReadsLikeThePlainFile) {
         pod.LoadDatabase();
 
         ExpectSameCatalogue(pod, expected);
-        EXPECT_EQ(DatabaseFile::Find(ipod_->DriveRoot())->StatedTrackCount(), 23);
+        EXPECT_EQ(SurveyDatabase(ipod_->DriveRoot()).SongsRead, 23);
     }
 }
 
 // --- Hostile compressed files ---------------------------------------------------------------
 
-TEST_F(DatabaseFileTest, DamagedCompressedFilesFailAndLeaveTheCatalogue) {
+TEST_F(DatabaseFileTest, DamagedCompressedFilesFailAndLeaveNoSongs) {
     const Bytes good = itunesdb::CompressDatabase(Database(u"Current ", 20));
     const std::size_t header = 0xF4;
     Bytes notZlib = Database(u"Current ", 20);
@@ -279,13 +278,16 @@ TEST_F(DatabaseFileTest, DamagedCompressedFilesFailAndLeaveTheCatalogue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TiPod pod = Earlier();
-        const TiPod before = pod;
         ipod_->WriteDatabase(Database(u"Stale ", 4));
         ipod_->WriteCompressedDatabase(c.bytes);
 
         ExpectStreamReadError(pod);
 
-        ExpectSameCatalogue(pod, before);
+        // Neither the songs of the load before nor those of the stale iTunesDB.
+        EXPECT_TRUE(pod.Songs.empty());
+        EXPECT_EQ(pod.SongCount, 0);
+        EXPECT_EQ(pod.Reading.Condition, DatabaseReading::State::Unreadable);
+        EXPECT_EQ(pod.Reading.Problem, "Stream read error");
     }
 }
 
@@ -346,35 +348,35 @@ TEST_F(DatabaseFileTest, SurvivesRandomlyDamagedCompressedFiles) {
     EXPECT_GT(failures, 0);
 }
 
-// --- The stated track count -----------------------------------------------------------------
+// --- How a reading goes, without a catalogue ---------------------------------------------------
 
-TEST_F(DatabaseFileTest, StatedTrackCountOfPlainAndCompressedFiles) {
-    // Many albums ahead of the track list, so the count lies well past the first look.
-    itunesdb::DatabaseSpec bigAlbumList = NumberedSongs(u"Song ", 3000, itunesdb::kOrderITunes);
-    for (std::size_t i = 0; i < bigAlbumList.tracks.size(); ++i) {
-        for (itunesdb::ObjectSpec& object : bigAlbumList.tracks[i].objects) {
-            if (object.type == itunesdb::kAlbum) {
-                object = itunesdb::Text(itunesdb::kAlbum, "Album number " + std::to_string(i));
-            }
-        }
-    }
-    Bytes zeroTracks = itunesdb::WriteITunesDB(NumberedSongs(u"Song ", 0));
+TEST_F(DatabaseFileTest, TheSurveyReadsAsTheCatalogueDoes) {
+    using State = DatabaseReading::State;
     Layout negativeLayout;
     Bytes negative = itunesdb::WriteITunesDB(NumberedSongs(u"Song ", 2, {2, 1}), negativeLayout);
     itunesdb::PutU32(negative, negativeLayout.trackListOffset + 8, 0xFFFFFFFB);
+    Layout cutLayout;
+    const Bytes full = itunesdb::WriteITunesDB(NumberedSongs(u"Song ", 44, {2, 1}), cutLayout);
+    const Bytes cut(full.begin(),
+                    full.begin() + static_cast<std::ptrdiff_t>(cutLayout.trackOffsets[12] + 30));
     const struct {
         const char* name;
         Bytes database;
-        std::optional<std::int32_t> count;
+        State state;
+        std::int32_t read;
+        std::int32_t claimed;
     } cases[] = {
-        {"tracks after a large album list", itunesdb::WriteITunesDB(bigAlbumList), 3000},
         {"track list first",
-         itunesdb::WriteITunesDB(NumberedSongs(u"Song ", 7, itunesdb::kOrderOld)), 7},
-        {"no tracks", zeroTracks, 0},
-        {"a count below zero, as stated", negative, -5},
+         itunesdb::WriteITunesDB(NumberedSongs(u"Song ", 7, itunesdb::kOrderOld)), State::Whole, 7,
+         7},
+        {"track list second", itunesdb::WriteITunesDB(NumberedSongs(u"Song ", 9)), State::Whole, 9,
+         9},
+        {"no tracks", itunesdb::WriteITunesDB(NumberedSongs(u"Song ", 0)), State::Whole, 0, 0},
+        {"cut short", cut, State::Damaged, 12, 44},
+        {"a count below zero", negative, State::Unreadable, 0, 0},
         {"no track list in the first two sections",
-         itunesdb::WriteITunesDB(NumberedSongs(u"Song ", 4, {2, 3, 1})), std::nullopt},
-        {"an empty file", {}, std::nullopt},
+         itunesdb::WriteITunesDB(NumberedSongs(u"Song ", 4, {2, 3, 1})), State::Unreadable, 0, 0},
+        {"an empty file", {}, State::Empty, 0, 0},
     };
     for (const auto& c : cases) {
         for (const bool compressed : {false, true}) {
@@ -389,39 +391,34 @@ TEST_F(DatabaseFileTest, StatedTrackCountOfPlainAndCompressedFiles) {
             } else {
                 ipod_->WriteDatabase(c.database);
             }
-            const auto file = DatabaseFile::Find(ipod_->DriveRoot());
-            ASSERT_TRUE(file.has_value());
-            EXPECT_EQ(file->StatedTrackCount(), c.count);
+            TiPod pod;
+            pod.DriveRoot = ipod_->DriveRoot();
+            pod.LoadDatabase();
+
+            const DatabaseReading survey = SurveyDatabase(ipod_->DriveRoot());
+
+            EXPECT_EQ(survey.Condition, c.state);
+            EXPECT_EQ(survey.SongsRead, c.read);
+            EXPECT_EQ(survey.SongsClaimed, c.claimed);
+            EXPECT_EQ(survey.Condition, pod.Reading.Condition);
+            EXPECT_EQ(survey.SongsRead, pod.Reading.SongsRead);
+            EXPECT_EQ(survey.Problem, pod.Reading.Problem);
         }
     }
     fs::remove(ipod_->DatabasePath());
     fs::remove(ipod_->CompressedDatabasePath());
-    EXPECT_FALSE(DatabaseFile::Find(ipod_->DriveRoot()).has_value());
+    EXPECT_EQ(SurveyDatabase(ipod_->DriveRoot()).Condition, State::Missing);
 }
 
-TEST_F(DatabaseFileTest, StatedTrackCountInflatesOnlyAsFarAsTheTrackListHeader) {
-    const Bytes plain = itunesdb::WriteITunesDB(NumberedSongs(u"Song ", 5000, itunesdb::kOrderOld));
-    const Bytes compressed = itunesdb::CompressDatabase(plain);
-    // Cut, and damaged, where the stream still holds the start of the track list.
-    const Bytes cut(compressed.begin(), compressed.begin() + 4096);
-    Bytes damaged = compressed;
-    for (std::size_t i = compressed.size() / 2; i < compressed.size(); ++i) {
-        damaged[i] = std::byte{0xAA};
-    }
-    for (const Bytes* file : {&cut, static_cast<const Bytes*>(&damaged)}) {
-        ipod_->WriteCompressedDatabase(*file);
-        const auto database = DatabaseFile::Find(ipod_->DriveRoot());
-        EXPECT_EQ(database->StatedTrackCount(), 5000);
-        EXPECT_THROW(database->Read(), platform::OsError);
-    }
-    // Cut before the track list header: the error that ended the reading.
-    ipod_->WriteCompressedDatabase(Bytes(compressed.begin(), compressed.begin() + 0xF4 + 8));
-    try {
-        DatabaseFile::Find(ipod_->DriveRoot())->StatedTrackCount();
-        ADD_FAILURE() << "no error raised";
-    } catch (const platform::OsError& error) {
-        EXPECT_EQ(std::string(error.what()), "Stream read error");
-    }
+TEST_F(DatabaseFileTest, TheSurveyOfAStreamThatDoesNotInflateSaysWhy) {
+    const Bytes compressed =
+        itunesdb::CompressDatabase(itunesdb::WriteITunesDB(NumberedSongs(u"Song ", 500)));
+    ipod_->WriteCompressedDatabase(Bytes(compressed.begin(), compressed.begin() + 4096));
+
+    const DatabaseReading survey = SurveyDatabase(ipod_->DriveRoot());
+
+    EXPECT_EQ(survey.Condition, DatabaseReading::State::Unreadable);
+    EXPECT_EQ(survey.Problem, "Stream read error");
 }
 
 } // namespace

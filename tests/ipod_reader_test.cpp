@@ -1,4 +1,5 @@
 #include "app/database/iPodcomponent.h"
+#include "app/database/itunesdb_reader.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -14,8 +15,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <random>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -228,7 +231,6 @@ TEST_F(ReaderTest, StepsOverEachObjectToTheNextOne) {
         {"negative length, bogus total", -5, kBogus, u"", 0, u""},
         {"negative length, consistent total", -5, 40, u"", 0, u""},
         {"total below a header", 6, 10, u"xyz", 0, u"xyz"},
-        {"total beyond the file", 6, 0x7FFFFFFF, u"xyz", 0, u"xyz"},
         {"text longer than its object", 100, 48, u"abcd", 0, u"abcd"},
     };
     for (const ObjectCase& c : cases) {
@@ -455,14 +457,19 @@ TEST_F(ReaderTest, MusicVideosPodcastsAndChaptersDoNotDisturbLaterSongs) {
 
 // --- Counts, lengths and offsets the file cannot back ---------------------------------------
 
+using State = DatabaseReading::State;
+
 struct CountCase {
     std::int32_t stated;
     std::size_t expected;
+    State state;
 };
 
 TEST_F(ReaderTest, TrackCountIsCappedByTheTracksTheFileHolds) {
-    const CountCase cases[] = {{INT_MAX, 3}, {1000000, 3}, {4, 3},  {3, 3},
-                               {2, 2},       {0, 0},       {-1, 0}, {INT_MIN, 0}};
+    const CountCase cases[] = {{INT_MAX, 3, State::Damaged}, {1000000, 3, State::Damaged},
+                               {4, 3, State::Damaged},       {3, 3, State::Whole},
+                               {2, 2, State::Whole},         {0, 0, State::Whole},
+                               {-1, 0, State::Unreadable},   {INT_MIN, 0, State::Unreadable}};
     Layout layout;
     // The track list last in the file, so nothing but the end of the buffer follows its items.
     const Bytes written = itunesdb::WriteITunesDB(SpecOf(SampleSongs(), {2, 1}), layout);
@@ -477,40 +484,110 @@ TEST_F(ReaderTest, TrackCountIsCappedByTheTracksTheFileHolds) {
         ExpectConsistent(pod, bytes.size());
         const auto expected = ExpectedSongs(SampleSongs());
         EXPECT_TRUE(std::equal(pod.Songs.begin(), pod.Songs.end(), expected.begin()));
+        EXPECT_EQ(pod.Reading.Condition, c.state);
+        EXPECT_EQ(pod.Reading.SongsRead, static_cast<std::int32_t>(c.expected));
+        EXPECT_EQ(pod.Reading.SongsClaimed, c.state == State::Unreadable ? 0 : c.stated);
     }
 }
 
-TEST_F(ReaderTest, TruncatedFileKeepsTheTracksWalked) {
-    Layout layout;
-    const Bytes written = itunesdb::WriteITunesDB(SpecOf(SampleSongs(), {2, 1}), layout);
-    const std::size_t third = layout.trackOffsets[2];
-    const std::size_t location = layout.objectOffsets[2][1];
-    struct Cut {
+// --- Damaged databases -------------------------------------------------------------------------
+
+// A damaged database gives the songs of the track items read whole, in order, never a song made
+// of part of one, and says how many of the stated songs that is and what is wrong.
+TEST_F(ReaderTest, DamagedDatabasesGiveTheSongsOfWholeTrackItems) {
+    Layout last;  // the track list last in the file: its items end at the file's end
+    Layout first; // the track list first: its items end at the section's end
+    const Bytes listLast = itunesdb::WriteITunesDB(SpecOf(SampleSongs(), {2, 1}), last);
+    const Bytes listFirst = itunesdb::WriteITunesDB(SpecOf(SampleSongs(), {1, 2}), first);
+    const std::size_t third = last.trackOffsets[2];
+    const std::size_t location = last.objectOffsets[2][1];
+    const std::size_t lastObject = last.objectOffsets[2].back();
+    const std::size_t firstSection = 0xBC;
+    auto cut = [](std::size_t size) { return [size](Bytes& bytes) { bytes.resize(size); }; };
+    auto put = [](std::size_t offset, std::int64_t value) {
+        return [offset, value](Bytes& bytes) {
+            PutI32(bytes, offset, static_cast<std::int32_t>(value));
+        };
+    };
+    // The track list section (the first) made to end `end` bytes into the file.
+    auto sectionEndsAt = [&](std::size_t end) {
+        return put(firstSection + 8, static_cast<std::int64_t>(end - firstSection));
+    };
+    const std::string pastTheEnd = " runs past the end of the file";
+    struct Case {
         const char* name;
-        std::size_t size;
+        const Bytes* base;
+        std::function<void(Bytes&)> damage;
         std::size_t songs;
-        std::u16string thirdLocation;
+        State state;
+        std::int32_t claimed;
+        std::string problem;
     };
-    const Cut cuts[] = {
-        {"inside the third item's header fields", third + 19, 2, u""},
-        {"after the third item's track id", third + 20, 3, u""},
-        {"inside a data object's header", location + 20, 3, u""},
-        {"inside a text", location + 44, 3, u":i"},
-        {"one byte short of the end", written.size() - 1, 3, u":iPod_Control:Music:F02:CCCC.mp3"},
+    const Case cases[] = {
+        {"nothing wrong", &listLast, [](Bytes&) {}, 3, State::Whole, 3, ""},
+        {"cut inside the third item's header fields", &listLast, cut(third + 19), 2, State::Damaged,
+         3, "a track item" + pastTheEnd},
+        {"cut after the third item's track id", &listLast, cut(third + 20), 2, State::Damaged, 3,
+         "a track item" + pastTheEnd},
+        {"cut inside a data object's header", &listLast, cut(location + 20), 2, State::Damaged, 3,
+         "a data object" + pastTheEnd},
+        {"cut inside a text", &listLast, cut(location + 44), 2, State::Damaged, 3,
+         "a data object" + pastTheEnd},
+        {"one byte short of the end", &listLast, cut(listLast.size() - 1), 2, State::Damaged, 3,
+         "a data object" + pastTheEnd},
+        {"cut where the third item starts", &listLast, cut(third), 2, State::Damaged, 3,
+         "the track list is cut off after 2 track items"},
+        {"fewer items than the list states", &listLast, put(last.trackListOffset + 8, 5), 3,
+         State::Damaged, 5, "the track list is cut off after 3 track items"},
+        {"a data object's length reaching past the end", &listLast, put(location + 8, INT_MAX), 2,
+         State::Damaged, 3, "a data object" + pastTheEnd},
+        {"a text reaching past the end", &listLast,
+         [&](Bytes& bytes) {
+             PutI32(bytes, lastObject + 8, 0);
+             PutI32(bytes, lastObject + 28, INT_MAX);
+         },
+         2, State::Damaged, 3, "a data object" + pastTheEnd},
+        {"a track item shorter than its fields", &listLast, put(third + 4, 19), 2, State::Damaged,
+         3, "a track item is shorter than its own fields"},
+        {"a track item's header reaching past the end", &listLast, put(third + 4, INT_MAX), 2,
+         State::Damaged, 3, "a track item" + pastTheEnd},
+        {"a section ending inside a data object", &listFirst,
+         sectionEndsAt(first.objectOffsets[2][1] + 10), 2, State::Damaged, 3,
+         "a data object runs past its section"},
+        {"a section ending inside a track item's header", &listFirst,
+         sectionEndsAt(first.trackOffsets[1] + 100), 1, State::Damaged, 3,
+         "a track item runs past its section"},
+        {"cut inside the track list header", &listLast, cut(last.trackListOffset + 10), 0,
+         State::Unreadable, 0, "the track list is cut off"},
+        {"cut inside the database header", &listLast, cut(50), 0, State::Unreadable, 0,
+         "no track list"},
+        {"a negative count", &listLast, put(last.trackListOffset + 8, -3), 0, State::Unreadable, 0,
+         "the track list states a negative number of songs"},
+        {"no bytes", &listLast, cut(0), 0, State::Empty, 0, "the file is empty"},
+        {"random bytes", &listLast,
+         [](Bytes& bytes) {
+             std::mt19937 random(18);
+             bytes.resize(50000);
+             for (std::byte& byte : bytes)
+                 byte = static_cast<std::byte>(random() & 0xFF);
+         },
+         0, State::Unreadable, 0, "no track list"},
     };
-    for (const Cut& cut : cuts) {
-        SCOPED_TRACE(cut.name);
-        const Bytes bytes(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(cut.size));
+    const auto expected = ExpectedSongs(SampleSongs());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = *c.base;
+        c.damage(bytes);
 
         const TiPod pod = Load(bytes);
 
-        ASSERT_EQ(pod.Songs.size(), cut.songs);
+        ASSERT_EQ(pod.Songs.size(), c.songs);
+        EXPECT_TRUE(std::equal(pod.Songs.begin(), pod.Songs.end(), expected.begin()));
         ExpectConsistent(pod, bytes.size());
-        EXPECT_EQ(pod.Songs[1].Title, u"夜に駆ける 🎵");
-        if (cut.songs == 3) {
-            EXPECT_EQ(pod.Songs[2].TrackId, -7);
-            EXPECT_EQ(pod.Songs[2].Location, cut.thirdLocation);
-        }
+        EXPECT_EQ(pod.Reading.Condition, c.state);
+        EXPECT_EQ(pod.Reading.SongsRead, static_cast<std::int32_t>(c.songs));
+        EXPECT_EQ(pod.Reading.SongsClaimed, c.claimed);
+        EXPECT_EQ(pod.Reading.Problem, c.problem);
     }
 }
 
@@ -535,10 +612,10 @@ TEST_F(ReaderTest, LengthsReachingPastTheEndStayInsideTheFile) {
         {"negative first section length", firstSection + 8, INT_MIN, kAny},
         {"track list header length", layout.trackListOffset + 4, INT_MAX, 0},
         {"negative track list header length", layout.trackListOffset + 4, -200000, 0},
-        {"track header length", track0 + 4, INT_MAX, 1},
+        {"track header length", track0 + 4, INT_MAX, 0},
         {"negative track header length", track0 + 4, -1, 0},
-        {"data object count", track0 + 12, INT_MAX, 1},
-        {"last object's total length and text length", lastObject + 8, -1, 3},
+        {"data object count", track0 + 12, INT_MAX, 0},
+        {"last object's total length and text length", lastObject + 8, -1, 2},
     };
     for (const Patch& patch : patches) {
         SCOPED_TRACE(patch.name);
@@ -619,21 +696,10 @@ TEST_F(ReaderTest, RunningOutOfMemoryEndsTheWalkWithTheSongsWalkedSoFar) {
         if (item.songs > 0) {
             EXPECT_EQ(pod.Songs[0], ExpectedSong(songs[0]));
         }
+        EXPECT_EQ(pod.Reading.Condition, State::Damaged);
+        EXPECT_EQ(pod.Reading.SongsRead, static_cast<std::int32_t>(item.songs));
+        EXPECT_EQ(pod.Reading.Problem, "there is not enough memory to read on");
     }
-}
-
-TEST_F(ReaderTest, TextOfAnObjectReachingPastTheEndIsCutAtTheEnd) {
-    Layout layout;
-    Bytes bytes = itunesdb::WriteITunesDB(SpecOf(SampleSongs(), {2, 1}), layout);
-    const std::size_t lastObject = layout.objectOffsets[2].back(); // FileType "MPEG audio file"
-    PutI32(bytes, lastObject + 8, 0);
-    PutI32(bytes, lastObject + 28, INT_MAX);
-    bytes.push_back(std::byte{'!'}); // half a code unit: left out
-
-    const TiPod pod = Load(bytes);
-
-    ASSERT_EQ(pod.Songs.size(), 3u);
-    EXPECT_EQ(pod.Songs[2].FileType, u"MPEG audio file");
 }
 
 TEST_F(ReaderTest, SectionTypesWithoutAnEntryAreIgnored) {
@@ -653,39 +719,22 @@ TEST_F(ReaderTest, SectionTypesWithoutAnEntryAreIgnored) {
     }
 }
 
-TEST_F(ReaderTest, NoTrackListInTheFirstTwoSectionsReadsThroughTheOldEntry) {
-    std::vector<SongFields> many;
-    for (int i = 0; i < 40; ++i) {
-        many.push_back(Fields(i, u"Song " + std::u16string(1, static_cast<char16_t>(u'A' + i)),
-                              u":iPod_Control:Music:F00:X.mp3"));
-    }
-    TiPod pod;
-    pod.DriveRoot = ipod_.DriveRoot();
-    pod.LoadFromBuffer(itunesdb::WriteITunesDB(SpecOf(many, {2, 1})));
+TEST_F(ReaderTest, NoTrackListInTheFirstTwoSectionsIsUnreadable) {
+    TiPod pod = Load(itunesdb::WriteITunesDB(SpecOf(SampleSongs(), {2, 1})));
     const SectionEntry trackEntry = pod.SectionTable[1];
-    ASSERT_EQ(pod.SongCount, 40);
+    ASSERT_EQ(pod.SongCount, 3);
 
-    // The old entry still lies inside this file.
-    const Bytes playlistsFirst = itunesdb::WriteITunesDB(SpecOf(many, {2, 3, 1}));
-    pod.LoadFromBuffer(playlistsFirst);
-    EXPECT_EQ(pod.SectionTable[1], trackEntry);
-    EXPECT_NE(pod.SectionTable[2], SectionEntry{});
-    EXPECT_NE(pod.SectionTable[3], SectionEntry{});
-    ExpectConsistent(pod, playlistsFirst.size());
+    // The entry of the earlier load is not read through: it belongs to another file.
+    for (const auto& order : {std::vector<std::uint32_t>{2, 3, 1}, {5, 4}}) {
+        SCOPED_TRACE(testing::PrintToString(order));
+        pod.LoadFromBuffer(itunesdb::WriteITunesDB(SpecOf(SampleSongs(), order)));
 
-    // The old entry points beyond this small file.
-    const Bytes small = itunesdb::WriteITunesDB(SpecOf({}, {5, 4}, 0x68));
-    pod.LoadFromBuffer(small);
-    EXPECT_EQ(pod.SectionTable[1], trackEntry);
-    EXPECT_TRUE(pod.Songs.empty());
-    EXPECT_EQ(pod.SongCount, 0);
-
-    // A fresh catalogue reads through an entry of zeros.
-    TiPod fresh;
-    fresh.DriveRoot = ipod_.DriveRoot();
-    fresh.LoadFromBuffer(playlistsFirst);
-    EXPECT_EQ(fresh.SectionTable[1], SectionEntry{});
-    ExpectConsistent(fresh, playlistsFirst.size());
+        EXPECT_EQ(pod.SectionTable[1], trackEntry);
+        EXPECT_TRUE(pod.Songs.empty());
+        EXPECT_EQ(pod.SongCount, 0);
+        EXPECT_EQ(pod.Reading.Condition, State::Unreadable);
+        EXPECT_EQ(pod.Reading.Problem, "no track list");
+    }
 }
 
 TEST_F(ReaderTest, EmptyTrackListEmptiesTheCatalogue) {
@@ -708,6 +757,39 @@ TEST_F(ReaderTest, EmptyOrTinyBuffersLoadNothing) {
         const TiPod pod = Load(bytes);
         EXPECT_TRUE(pod.Songs.empty());
         EXPECT_EQ(pod.SongCount, 0);
+        EXPECT_EQ(pod.Reading.Condition, size == 0 ? State::Empty : State::Unreadable);
+    }
+}
+
+// The reading counts the songs listed; whole means every song stated, damaged fewer.
+void ExpectHonestReading(const DatabaseReading& reading, std::size_t songs) {
+    ASSERT_EQ(reading.SongsRead, static_cast<std::int32_t>(songs));
+    ASSERT_GE(reading.SongsClaimed, reading.SongsRead);
+    ASSERT_EQ(reading.Condition == State::Whole,
+              reading.SongsRead == reading.SongsClaimed && reading.Problem.empty() &&
+                  reading.Condition != State::Unreadable && reading.Condition != State::Empty);
+}
+
+// Every song comes of a whole track item: the bytes up to the end of the last one read give the
+// same songs, and one byte fewer loses the last of them.
+void ExpectSongsOfWholeItems(const Bytes& bytes) {
+    SectionEntry table[4];
+    std::vector<TSong> songs;
+    std::vector<TrackFacts> facts;
+    const TrackListReading whole = ITunesDBReader(bytes).ReadDatabase(table, songs, facts);
+    if (songs.empty())
+        return;
+    const auto end = static_cast<std::size_t>(whole.WholeEnd);
+    ASSERT_LE(end, bytes.size());
+    for (const std::size_t size : {end, end - 1}) {
+        const std::span<const std::byte> cut(bytes.data(), size);
+        SectionEntry cutTable[4];
+        std::vector<TSong> cutSongs;
+        std::vector<TrackFacts> cutFacts;
+        ITunesDBReader(cut).ReadDatabase(cutTable, cutSongs, cutFacts);
+        const std::size_t expected = size == end ? songs.size() : songs.size() - 1;
+        ASSERT_EQ(cutSongs.size(), expected) << "cut at " << size;
+        ASSERT_TRUE(std::equal(cutSongs.begin(), cutSongs.end(), songs.begin()));
     }
 }
 
@@ -757,6 +839,8 @@ TEST_F(ReaderTest, SurvivesRandomlyDamagedDatabases) {
 
         ASSERT_NO_THROW(pod.LoadFromBuffer(bytes));
         ASSERT_EQ(pod.SongCount, static_cast<std::int32_t>(pod.Songs.size()));
+        ExpectHonestReading(pod.Reading, pod.Songs.size());
+        ExpectSongsOfWholeItems(bytes);
         ASSERT_EQ(pod.Facts.size(), pod.Songs.size());
         for (const Playlist& playlist : pod.Playlists) {
             for (const std::size_t song : playlist.Songs) {
@@ -888,19 +972,42 @@ TEST_F(LoadDatabaseTest, LoadingTwiceGivesTheSameCatalogue) {
     EXPECT_EQ(pod.Songs[0].SizeText, u"1.5MB");
 }
 
-TEST_F(LoadDatabaseTest, MissingDatabaseKeepsThePreviousCatalogue) {
-    TiPod pod = Loaded();
-    const TiPod before = pod;
-    ipod_.RemoveDatabase();
+TEST_F(LoadDatabaseTest, AMissingOrEmptyDatabaseLeavesNoSongsOfTheLoadBefore) {
+    const struct {
+        const char* name;
+        std::function<void(testsupport::IPodFolder&)> make;
+        State state;
+    } cases[] = {
+        {"missing", [](testsupport::IPodFolder& ipod) { ipod.RemoveDatabase(); }, State::Missing},
+        {"empty", [](testsupport::IPodFolder& ipod) { ipod.WriteDatabase({}); }, State::Empty},
+        {"empty beside an empty iTunesCDB",
+         [](testsupport::IPodFolder& ipod) {
+             ipod.WriteDatabase({});
+             ipod.WriteCompressedDatabase({});
+         },
+         State::Empty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiPod pod = Loaded();
+        ASSERT_EQ(pod.SongCount, 3);
+        ASSERT_TRUE(pod.Reading.IsWhole());
+        c.make(ipod_);
 
-    pod.LoadDatabase();
+        pod.LoadDatabase();
 
-    EXPECT_EQ(pod.Songs, before.Songs);
-    EXPECT_EQ(pod.SongCount, 3);
-    EXPECT_EQ(pod.SectionTable[1], before.SectionTable[1]);
+        EXPECT_TRUE(pod.Songs.empty());
+        EXPECT_TRUE(pod.Facts.empty());
+        EXPECT_TRUE(pod.Playlists.empty());
+        EXPECT_EQ(pod.SongCount, 0);
+        EXPECT_EQ(pod.Reading.Condition, c.state);
+        EXPECT_TRUE(pod.Reading.IsAbsent());
+        std::filesystem::remove(ipod_.CompressedDatabasePath());
+        ipod_.WriteDatabase(itunesdb::WriteITunesDB(SpecOf(SampleSongs())));
+    }
 }
 
-TEST_F(LoadDatabaseTest, OpenAndReadFailuresRaiseAndLeaveTheCatalogue) {
+TEST_F(LoadDatabaseTest, OpenAndReadFailuresRaiseAndLeaveNoSongs) {
     testsupport::FailEveryOpen failOpen;
     testsupport::FailEveryRead failRead;
     const struct {
@@ -933,8 +1040,10 @@ TEST_F(LoadDatabaseTest, OpenAndReadFailuresRaiseAndLeaveTheCatalogue) {
         }
         platform::files::SetFaultHook(nullptr);
 
-        EXPECT_EQ(pod.Songs, before.Songs);
-        EXPECT_EQ(pod.SongCount, before.SongCount);
+        EXPECT_TRUE(pod.Songs.empty());
+        EXPECT_EQ(pod.SongCount, 0);
+        EXPECT_EQ(pod.Reading.Condition, State::Unreadable);
+        EXPECT_EQ(pod.Reading.Problem, c.message);
         for (int type = 1; type < 4; ++type) {
             EXPECT_EQ(pod.SectionTable[type], before.SectionTable[type]);
         }
@@ -945,16 +1054,21 @@ TEST_F(LoadDatabaseTest, OpenAndReadFailuresRaiseAndLeaveTheCatalogue) {
 
 // --- A real database -------------------------------------------------------------------------
 
-TEST(RealDatabaseTest, GtkpodDatabaseOfTwentyThreeTracks) {
-    const std::filesystem::path database = std::filesystem::path(QUILLMERE_FIXTURES_DIR) /
-                                           "real/gtkpod-23-tracks/iPod_Control/iTunes/iTunesDB";
-    if (!std::filesystem::exists(database)) {
-        GTEST_SKIP() << "no fixture at " << database;
-    }
-    const std::string content = testsupport::ReadFile(database);
+const std::filesystem::path kGtkpodDatabase = std::filesystem::path(QUILLMERE_FIXTURES_DIR) /
+                                              "real/gtkpod-23-tracks/iPod_Control/iTunes/iTunesDB";
+
+Bytes GtkpodDatabase() {
+    const std::string content = testsupport::ReadFile(kGtkpodDatabase);
     Bytes bytes(content.size());
     std::memcpy(bytes.data(), content.data(), content.size());
-    testsupport::IPodFolder ipod(bytes);
+    return bytes;
+}
+
+TEST(RealDatabaseTest, GtkpodDatabaseOfTwentyThreeTracks) {
+    if (!std::filesystem::exists(kGtkpodDatabase)) {
+        GTEST_SKIP() << "no fixture at " << kGtkpodDatabase;
+    }
+    testsupport::IPodFolder ipod(GtkpodDatabase());
     TiPod pod;
     pod.DriveRoot = ipod.DriveRoot();
 
@@ -987,6 +1101,8 @@ TEST(RealDatabaseTest, GtkpodDatabaseOfTwentyThreeTracks) {
     };
     ASSERT_EQ(pod.SongCount, 23);
     ASSERT_EQ(pod.Songs.size(), 23u);
+    EXPECT_TRUE(pod.Reading.IsWhole());
+    EXPECT_EQ(pod.Reading.SongsRead, 23);
     for (std::size_t i = 0; i < 23; ++i) {
         EXPECT_EQ(pod.Songs[i].Title, titles[i]) << "track " << i;
         EXPECT_EQ(pod.Songs[i].TrackId, static_cast<std::int32_t>(52 + i));
@@ -1019,6 +1135,29 @@ TEST(RealDatabaseTest, GtkpodDatabaseOfTwentyThreeTracks) {
     EXPECT_EQ(pod.Playlists,
               (std::vector<Playlist>{
                   {u"Podcasts", {8, 9, 10, 13, 14, 11, 12, 15, 16, 17, 18, 19, 20, 21, 22}}}));
+}
+
+TEST(RealDatabaseTest, GtkpodDatabaseCutShortKeepsItsWholeTracks) {
+    if (!std::filesystem::exists(kGtkpodDatabase)) {
+        GTEST_SKIP() << "no fixture at " << kGtkpodDatabase;
+    }
+    const Bytes whole = GtkpodDatabase();
+    testsupport::IPodFolder ipod(whole);
+    TiPod complete;
+    complete.DriveRoot = ipod.DriveRoot();
+    complete.LoadDatabase();
+    ipod.WriteDatabase(Bytes(whole.begin(), whole.begin() + 3000));
+    TiPod pod;
+    pod.DriveRoot = ipod.DriveRoot();
+
+    pod.LoadDatabase();
+
+    EXPECT_EQ(pod.Reading.Condition, DatabaseReading::State::Damaged);
+    EXPECT_EQ(pod.Reading.SongsClaimed, 23);
+    EXPECT_EQ(pod.Reading.SongsRead, 2);
+    EXPECT_EQ(pod.Reading.Problem, "a track item runs past the end of the file");
+    ASSERT_EQ(pod.Songs.size(), 2u);
+    EXPECT_TRUE(std::equal(pod.Songs.begin(), pod.Songs.end(), complete.Songs.begin()));
 }
 
 } // namespace

@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, PickingAnEntryLoadsItAndADeviceArrivalKeepsTheChoice) {
     }
 }
 
-TEST_F(MainWindowTest, ADriveWithoutDatabaseIsListedAndKeepsTheLoadedSongs) {
+TEST_F(MainWindowTest, ADriveWithoutDatabaseIsListedAndShowsNoSongs) {
     InstallSettings();
     AttachIPod('e', "full", Songs(u"e", 3));
     const auto empty = AttachIPod('f', "empty", Songs(u"f", 1));
@@ -191,36 +191,42 @@ TEST_F(MainWindowTest, ADriveWithoutDatabaseIsListedAndKeepsTheLoadedSongs) {
     EXPECT_THAT(SelectorEntries(), ElementsAre(" [full]  e:", " [empty]  f:"));
     PickSelectorEntry(1);
     EXPECT_EQ(main.SelectedDrive, u"f:");
-    EXPECT_EQ(main.iPod.GetSongCount(), 3);
-    EXPECT_EQ(main.AdvStringGridSong->RowCount(), 4);
+    EXPECT_EQ(main.iPod.GetSongCount(), 0);
+    EXPECT_EQ(main.AdvStringGridSong->RowCount(), 1);
+    ASSERT_EQ(ui_.boxes.shown.size(), 1u);
+    EXPECT_EQ(ui_.boxes.shown[0].text,
+              "This iPod has no music database. List the songs from the song files instead?");
 }
 
-TEST_F(MainWindowTest, UnreadableDatabaseAtStartIsLoggedNotShown) {
+// A database that cannot be opened is logged under the loading operation's tag, and the song
+// files are offered in its place, at start-up as after a pick in the iPod list.
+TEST_F(MainWindowTest, UnreadableDatabaseIsLoggedAndTheSongFilesAreOffered) {
+    const std::string question =
+        "The music database of this iPod cannot be read. List the songs from the song files "
+        "instead?";
     InstallSettings();
     AttachIPod('e', "pod", Songs(u"e", 2));
     FailingOpen failing;
     platform::files::SetFaultHook(&failing);
     TFormMain& main = Start();
     platform::files::SetFaultHook(nullptr);
-    EXPECT_TRUE(ui_.boxes.shown.empty());
-    EXPECT_EQ(main.AdvStringGridSong->RowCount(), 2);
+    ASSERT_EQ(ui_.boxes.shown.size(), 1u);
+    EXPECT_EQ(ui_.boxes.shown[0].text, question);
+    EXPECT_EQ(main.AdvStringGridSong->RowCount(), 1);
     EXPECT_THAT(AppDirFile("app.cnt"),
                 HasSubstr("=FormShow:Cannot open file e:\\iPod_Control\\iTunes\\itunesdb\r\n"));
-}
 
-TEST_F(MainWindowTest, ErrorsOfTheSelectorReachTheDefaultMessageBox) {
-    InstallSettings();
-    AttachIPod('e', "pod", Songs(u"e", 2));
-    TFormMain& main = Start();
-    FailingOpen failing;
+    PickSelectorEntry(0);
+    EXPECT_EQ(main.iPod.GetSongCount(), 2);
     platform::files::SetFaultHook(&failing);
     PickSelectorEntry(0);
     platform::files::SetFaultHook(nullptr);
-    ASSERT_EQ(ui_.boxes.shown.size(), 1u);
-    EXPECT_EQ(ui_.boxes.shown[0].caption, "Quillmere");
-    EXPECT_EQ(ui_.boxes.shown[0].text, "Cannot open file e:\\iPod_Control\\iTunes\\itunesdb.");
-    EXPECT_EQ(ui_.boxes.shown[0].icon, platform::ui::MessageBoxIcon::Error);
-    EXPECT_EQ(main.iPod.GetSongCount(), 2);
+    ASSERT_EQ(ui_.boxes.shown.size(), 2u);
+    EXPECT_EQ(ui_.boxes.shown[1].text, question);
+    EXPECT_EQ(ui_.boxes.shown[1].icon, platform::ui::MessageBoxIcon::Question);
+    EXPECT_EQ(main.iPod.GetSongCount(), 0);
+    EXPECT_THAT(AppDirFile("app.cnt"), HasSubstr("=iPodSelectorComCloseUp:Cannot open file "
+                                                 "e:\\iPod_Control\\iTunes\\itunesdb\r\n"));
 }
 
 TEST_F(MainWindowTest, OnlyAnOpenedListClosesUp) {

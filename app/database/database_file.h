@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/database/database_reading.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,9 +25,6 @@ public:
     // iTunesCDB says it is compressed. Raises platform::OsError: "Cannot open file %s", and
     // "Stream read error" for a short read or a body that does not inflate.
     std::vector<std::byte> Read() const;
-    // The track count that the track list header states, reading and inflating only as far as
-    // that header; nullopt when the first two sections hold no track list. Raises as Read.
-    std::optional<std::int32_t> StatedTrackCount() const;
 
 private:
     DatabaseFile(std::string path, bool compressedName)
@@ -34,6 +33,11 @@ private:
     std::string path_;
     bool compressedName_; // an iTunesCDB, whose body may be compressed
 };
+
+// How a reading of the database of `driveRoot` goes, as the catalogue would read it, without
+// keeping its songs or looking up their files: missing, empty, unreadable (with the error's
+// message when the file cannot be read), damaged or whole.
+DatabaseReading SurveyDatabase(const std::string& driveRoot);
 
 // Whether a database file's header marks its body as compressed: a header of at least 0xA9
 // bytes, inside the file, whose byte 0xA8 is 1.

@@ -44,27 +44,34 @@ std::string TiPod::DatabasePath() const {
 void TiPod::LoadDatabase() {
     const std::optional<DatabaseFile> file = DatabaseFile::Find(DriveRoot);
     if (!file) {
+        Forget();
+        Reading = {DatabaseReading::State::Missing, 0, 0, "there is no database file"};
         return;
     }
-    LoadFromBuffer(file->Read());
+    std::vector<std::byte> bytes;
+    try {
+        bytes = file->Read();
+    } catch (const std::exception& error) {
+        Forget();
+        Reading = {DatabaseReading::State::Unreadable, 0, 0, error.what()};
+        throw;
+    }
+    LoadFromBuffer(bytes);
 }
 
 void TiPod::LoadFromBuffer(std::span<const std::byte> buffer) {
     const ITunesDBReader reader(buffer);
-    reader.ReadSections(SectionTable);
-    Songs = {};
-    Facts = {};
-    Playlists = {};
-    // Any error while the tracks are walked (memory for an absurd count or text, a failing size
-    // lookup) ends the walk silently; the songs walked so far stay listed.
+    Forget();
+    // Memory for an absurd count or text ends the walk; the reading says so and the songs walked
+    // so far stay listed. A failing size lookup leaves the songs after it without a size.
+    Reading = reader.ReadDatabase(SectionTable, Songs, Facts).Reading;
     try {
-        reader.ReadTrackList(SectionTable[1], Songs, Facts);
         for (TSong& song : Songs) {
             song.SizeText = SizeTextFor(song);
         }
     } catch (const std::exception&) {
     }
-    // The same for the playlists: a damaged list leaves the songs as they are.
+    // A damaged playlist list leaves the songs as they are.
     try {
         Playlists = reader.ReadPlaylists(Songs);
     } catch (const std::exception&) {
@@ -86,6 +93,13 @@ void TiPod::LoadSongFiles() {
     Facts = std::move(facts);
     Playlists = {};
     SongCount = static_cast<std::int32_t>(Songs.size());
+}
+
+void TiPod::Forget() {
+    Songs = {};
+    Facts = {};
+    Playlists = {};
+    SongCount = 0;
 }
 
 std::u16string TiPod::SizeTextFor(const TSong& song) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/database/database_reading.h"
 #include "app/database/playlist.h"
 #include "app/database/section_entry.h"
 #include "app/database/song.h"
@@ -25,17 +26,20 @@ public:
     std::vector<Playlist> Playlists; // the database's, less the hidden one of the whole library
     std::int32_t SongCount = 0;   // never more than Songs.size()
     SectionEntry SectionTable[4]; // indexed by section type 1..3; entry 0 is unused
+    DatabaseReading Reading;      // how the last reading of the database went
 
     // Reads the database of DriveRoot: iPod_Control\iTunes\iTunesCDB when it is there and not
-    // empty (inflated when compressed), else iPod_Control\iTunes\itunesdb; when neither exists
-    // everything stays as it was. Raises platform::OsError ("Cannot open file %s", "Stream read
-    // error").
+    // empty (inflated when compressed), else iPod_Control\iTunes\itunesdb. Only the songs of
+    // whole track items are listed; Reading says whether that was all the track list states.
+    // When neither file exists, or the file cannot be read, the catalogue is left without songs
+    // (never with those of an earlier load). Raises platform::OsError ("Cannot open file %s",
+    // "Stream read error"), with Reading saying unreadable and why.
     void LoadDatabase();
     // The same walk over a database already in memory, with the size lookups on DriveRoot.
     void LoadFromBuffer(std::span<const std::byte> buffer);
     // Builds the songs from the song files under DriveRoot\iPod_Control\Music instead of the
-    // database, for an iPod whose database is lost; SectionTable stays as it was, and there are
-    // no playlists.
+    // database, for an iPod whose database is lost; SectionTable and Reading stay as they were,
+    // and there are no playlists.
     void LoadSongFiles();
 
     NameList AlbumNames() const;
@@ -60,5 +64,7 @@ public:
     std::string DatabasePath() const;
 
 private:
+    // Leaves the catalogue without songs or playlists.
+    void Forget();
     std::u16string SizeTextFor(const TSong& song) const;
 };

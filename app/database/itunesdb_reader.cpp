@@ -3,6 +3,9 @@
 #include "app/database/object_text.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -79,85 +82,160 @@ std::u16string ITunesDBReader::ReadText(std::int64_t object, std::int64_t end) c
         encoding.value_or(0));
 }
 
-void ITunesDBReader::ReadSections(std::span<SectionEntry, 4> table) const {
+bool ITunesDBReader::ReadSections(std::span<SectionEntry, 4> table) const {
     const auto databaseHeaderLength = ReadInt(4);
     if (!databaseHeaderLength) {
-        return;
+        return false;
     }
+    bool trackList = false;
     std::int64_t start = *databaseHeaderLength;
     for (int i = 0; i < kSectionsRead; ++i) {
         const auto headerLength = ReadInt(start + 4);
         const auto totalLength = ReadInt(start + 8);
         const auto type = ReadInt(start + 12);
         if (!headerLength || !totalLength || !type) {
-            return;
+            break;
         }
         if (*type >= 1 && *type <= 3) {
             table[static_cast<std::size_t>(*type)] = {*totalLength, *headerLength,
                                                       static_cast<std::int32_t>(start)};
+            trackList = trackList || *type == 1;
         }
         start += *totalLength;
     }
+    return trackList;
 }
 
-std::optional<std::int32_t>
-ITunesDBReader::StatedTrackCount(const SectionEntry& trackSection) const {
-    return ReadInt(static_cast<std::int64_t>(trackSection.Start) + trackSection.HeaderLength + 8);
+TrackListReading ITunesDBReader::ReadDatabase(std::span<SectionEntry, 4> table,
+                                              std::vector<TSong>& songs,
+                                              std::vector<TrackFacts>& facts) const {
+    TrackListReading result;
+    if (buffer_.empty()) {
+        result.Reading = {DatabaseReading::State::Empty, 0, 0, "the file is empty"};
+        return result;
+    }
+    if (!ReadSections(table)) {
+        result.Reading = {DatabaseReading::State::Unreadable, 0, 0, "no track list"};
+        return result;
+    }
+    return ReadTrackList(table[1], songs, facts);
 }
 
-void ITunesDBReader::ReadTrackList(const SectionEntry& trackSection, std::vector<TSong>& songs,
-                                   std::vector<TrackFacts>& facts) const {
+TrackListReading ITunesDBReader::ReadTrackList(const SectionEntry& trackSection,
+                                               std::vector<TSong>& songs,
+                                               std::vector<TrackFacts>& facts) const {
+    TrackListReading result;
+    DatabaseReading& reading = result.Reading;
     const std::int64_t listStart =
         static_cast<std::int64_t>(trackSection.Start) + trackSection.HeaderLength;
     const auto listHeaderLength = ReadInt(listStart + 4);
     const auto trackCount = ReadInt(listStart + 8);
     if (!listHeaderLength || !trackCount) {
-        return;
+        reading = {DatabaseReading::State::Unreadable, 0, 0, "the track list is cut off"};
+        return result;
     }
+    if (*trackCount < 0) {
+        reading = {DatabaseReading::State::Unreadable, 0, 0,
+                   "the track list states a negative number of songs"};
+        return result;
+    }
+    reading.SongsClaimed = *trackCount;
+    // A section whose stated end lies inside the file bounds its track items; one that states
+    // no plausible end leaves the file's end as the bound.
+    const std::int64_t sectionEnd =
+        static_cast<std::int64_t>(trackSection.Start) + trackSection.TotalLength;
+    const bool boundedBySection = sectionEnd > listStart && sectionEnd < Size();
+    const std::int64_t limit = boundedBySection ? sectionEnd : Size();
+    const std::string pastWhat = boundedBySection ? "its section" : "the end of the file";
+
     std::int64_t position = listStart + *listHeaderLength;
-    // A count the remaining bytes cannot back is never allocated for.
-    const std::int64_t bytesLeft = std::clamp<std::int64_t>(Size() - position, 0, Size());
-    const std::int64_t count = std::min<std::int64_t>(std::max<std::int32_t>(*trackCount, 0),
-                                                      bytesLeft / kMinTrackItemLength);
-    songs.reserve(songs.size() + static_cast<std::size_t>(count));
-    facts.reserve(facts.size() + static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i) {
-        TSong song;
-        TrackFacts trackFacts;
-        const TrackWalk walk = ReadTrack(position, song, trackFacts);
-        if (walk == TrackWalk::Unreadable) {
-            return;
+    result.WholeEnd = position;
+    const std::size_t songsBefore = songs.size();
+    TrackFault fault = TrackFault::None;
+    try {
+        // A count the remaining bytes cannot back is never allocated for.
+        const std::int64_t bytesLeft = std::clamp<std::int64_t>(limit - position, 0, limit);
+        const std::int64_t count =
+            std::min<std::int64_t>(*trackCount, bytesLeft / kMinTrackItemLength);
+        songs.reserve(songs.size() + static_cast<std::size_t>(count));
+        facts.reserve(facts.size() + static_cast<std::size_t>(count));
+        for (std::int64_t i = 0; i < count && fault == TrackFault::None; ++i) {
+            TSong song;
+            TrackFacts trackFacts;
+            fault = ReadTrack(position, limit, song, trackFacts);
+            if (fault == TrackFault::None) {
+                // Both have their room reserved, so neither push can fail and leave the two
+                // apart.
+                songs.push_back(std::move(song));
+                facts.push_back(std::move(trackFacts));
+                result.WholeEnd = position;
+            }
         }
-        // Both have their room reserved, so neither push can fail and leave the two apart.
-        songs.push_back(std::move(song));
-        facts.push_back(std::move(trackFacts));
-        if (walk == TrackWalk::CutShort) {
-            return;
-        }
+    } catch (const std::bad_alloc&) {
+        reading.Problem = "there is not enough memory to read on";
+    } catch (const std::exception& error) {
+        reading.Problem = error.what();
     }
+    reading.SongsRead = static_cast<std::int32_t>(songs.size() - songsBefore);
+    switch (fault) {
+    case TrackFault::ItemTooShort:
+        reading.Problem = "a track item is shorter than its own fields";
+        break;
+    case TrackFault::ItemRunsPast:
+        reading.Problem = "a track item runs past " + pastWhat;
+        break;
+    case TrackFault::ObjectRunsPast:
+        reading.Problem = "a data object runs past " + pastWhat;
+        break;
+    case TrackFault::ListEnds:
+    case TrackFault::None:
+        if (reading.Problem.empty()) {
+            reading.Problem = "the track list is cut off after " +
+                              std::to_string(reading.SongsRead) + " track items";
+        }
+        break;
+    }
+    if (reading.SongsRead < reading.SongsClaimed) {
+        reading.Condition = DatabaseReading::State::Damaged;
+    } else {
+        reading.Problem.clear();
+    }
+    return result;
 }
 
-ITunesDBReader::TrackWalk ITunesDBReader::ReadTrack(std::int64_t& position, TSong& song,
-                                                    TrackFacts& facts) const {
+ITunesDBReader::TrackFault ITunesDBReader::ReadTrack(std::int64_t& position, std::int64_t limit,
+                                                     TSong& song, TrackFacts& facts) const {
+    if (position == limit) {
+        return TrackFault::ListEnds;
+    }
+    if (position < 0 || position > limit - kMinTrackItemLength) {
+        return TrackFault::ItemRunsPast;
+    }
     const auto headerLength = ReadInt(position + 4);
     const auto objectCount = ReadInt(position + 12);
     const auto trackId = ReadInt(position + 16);
+    if (!headerLength || !objectCount || !trackId) {
+        return TrackFault::ItemRunsPast;
+    }
     // A header shorter than the fields read from it would leave the walk where it is (a hostile
     // file could have one track read again up to the count), and a negative one would walk
-    // backwards: such an item ends the walk.
-    if (!headerLength || !objectCount || !trackId || *headerLength < kMinTrackItemLength) {
-        return TrackWalk::Unreadable;
+    // backwards.
+    if (*headerLength < kMinTrackItemLength) {
+        return TrackFault::ItemTooShort;
+    }
+    if (*headerLength > limit - position) {
+        return TrackFault::ItemRunsPast;
     }
     song.TrackId = *trackId;
     ReadTrackNumbers(position, *headerLength, facts);
     std::int64_t objectPosition = position + *headerLength;
     for (std::int32_t i = 0; i < *objectCount; ++i) {
-        if (!ReadObject(objectPosition, song, facts)) {
-            return TrackWalk::CutShort;
+        if (!ReadObject(objectPosition, limit, song, facts)) {
+            return TrackFault::ObjectRunsPast;
         }
     }
     position = objectPosition;
-    return TrackWalk::Complete;
+    return TrackFault::None;
 }
 
 void ITunesDBReader::ReadTrackNumbers(std::int64_t item, std::int32_t headerLength,
@@ -177,27 +255,38 @@ void ITunesDBReader::ReadTrackNumbers(std::int64_t item, std::int32_t headerLeng
                         buffer_[static_cast<std::size_t>(compilation)] != std::byte{0};
 }
 
-bool ITunesDBReader::ReadObject(std::int64_t& position, TSong& song, TrackFacts& facts) const {
+bool ITunesDBReader::ReadObject(std::int64_t& position, std::int64_t limit, TSong& song,
+                                TrackFacts& facts) const {
+    if (position > limit - 16) {
+        return false;
+    }
     const auto totalLength = ReadInt(position + 8);
     const auto type = ReadInt(position + 12);
     if (!totalLength || !type) {
+        return false;
+    }
+    // An object whose stored length reaches past the limit is cut off, whatever its text says.
+    if (*totalLength > limit - position) {
         return false;
     }
     // Not every object is text (podcast URLs, chapters, video data): the stored total length
     // is the reliable step whenever it is plausible.
     std::optional<std::int32_t> textLength;
     std::int64_t end = 0;
-    if (*totalLength >= kObjectHeaderLength && *totalLength <= Size() - position) {
+    if (*totalLength >= kObjectHeaderLength) {
         end = position + *totalLength;
         if (position + 32 <= end) {
             textLength = ReadInt(position + 28);
         }
     } else {
-        textLength = ReadInt(position + 28);
-        if (!textLength) {
+        if (position > limit - 32) {
             return false;
         }
-        end = position + kTextStart + std::max<std::int32_t>(*textLength, 0);
+        textLength = ReadInt(position + 28);
+        end = position + kTextStart + std::max<std::int32_t>(textLength.value_or(0), 0);
+        if (!textLength || end > limit) {
+            return false;
+        }
     }
     if (std::u16string* slot = TextSlot(*type, song, facts)) {
         *slot = textLength && *textLength > 0

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/database/database_reading.h"
 #include "app/database/playlist.h"
 #include "app/database/section_entry.h"
 #include "app/database/song.h"
@@ -11,6 +12,13 @@
 #include <span>
 #include <vector>
 
+// What a walk of the track list read, and where its last whole track item ends.
+struct TrackListReading {
+    DatabaseReading Reading;
+    // Just past the last track item read whole; where the first item starts when none was.
+    std::int64_t WholeEnd = 0;
+};
+
 // Walks an iTunesDB held in memory by the lengths its records store. No tag, length or count
 // is trusted: every read is checked against the buffer, and one that would leave it ends the
 // walk there.
@@ -19,19 +27,22 @@ public:
     explicit ITunesDBReader(std::span<const std::byte> buffer) : buffer_(buffer) {}
 
     // Stores the first two sections in `table` by their type; types other than 1 to 3 have no
-    // entry and are passed over.
-    void ReadSections(std::span<SectionEntry, 4> table) const;
+    // entry and are passed over. True when one of the two is the track list.
+    bool ReadSections(std::span<SectionEntry, 4> table) const;
 
-    // The track count the header of the track list that `trackSection` locates states; nullopt
-    // when the buffer does not hold it.
-    std::optional<std::int32_t> StatedTrackCount(const SectionEntry& trackSection) const;
+    // The sections into `table`, then the tracks of the track list (see ReadTrackList). A buffer
+    // of no bytes is an empty database; one without a track list in its first two sections is
+    // unreadable and gives no song.
+    TrackListReading ReadDatabase(std::span<SectionEntry, 4> table, std::vector<TSong>& songs,
+                                  std::vector<TrackFacts>& facts) const;
 
     // Appends the tracks of the track list that `trackSection` locates to `songs`, in file order,
-    // each once it is walked, with every field but SizeText, and each track's facts to `facts`
-    // (the two grow together). Stops at the first track the buffer cannot hold. An error (memory
-    // for a count or a text) leaves the tracks walked before it.
-    void ReadTrackList(const SectionEntry& trackSection, std::vector<TSong>& songs,
-                       std::vector<TrackFacts>& facts) const;
+    // with every field but SizeText, and each track's facts to `facts` (the two grow together).
+    // A song is made only of a whole track item: one whose header and data objects lie inside
+    // its section and the buffer. The walk stops at the first track item that is not whole, or
+    // when memory runs out, keeping the songs read before it; the reading says so.
+    TrackListReading ReadTrackList(const SectionEntry& trackSection, std::vector<TSong>& songs,
+                                   std::vector<TrackFacts>& facts) const;
 
     // The playlists of the playlist section (type 3 when the file has one, else type 2), in file
     // order, leaving out the hidden ones (the first, the whole library, is hidden). Each item
@@ -41,19 +52,21 @@ public:
     std::vector<Playlist> ReadPlaylists(const std::vector<TSong>& songs) const;
 
 private:
-    enum class TrackWalk { Complete, CutShort, Unreadable };
+    enum class TrackFault { None, ListEnds, ItemTooShort, ItemRunsPast, ObjectRunsPast };
 
     std::optional<std::int32_t> ReadInt(std::int64_t offset) const;
     // The text of the text object at `object`, up to `end`, decoded by the encoding it states.
     std::u16string ReadText(std::int64_t object, std::int64_t end) const;
-    // Walks the track item at `position` into `song` and `facts` (fresh ones) and moves
-    // `position` past it.
-    TrackWalk ReadTrack(std::int64_t& position, TSong& song, TrackFacts& facts) const;
+    // Walks the track item at `position`, which must end by `limit`, into `song` and `facts`
+    // (fresh ones) and moves `position` past it; on a fault `position` is left anywhere.
+    TrackFault ReadTrack(std::int64_t& position, std::int64_t limit, TSong& song,
+                         TrackFacts& facts) const;
     // The numbers of the track item at `item` whose header is `headerLength` bytes long.
     void ReadTrackNumbers(std::int64_t item, std::int32_t headerLength, TrackFacts& facts) const;
     // Applies the data object at `position` to `song` or `facts` and moves `position` past it;
-    // false when the buffer cannot hold the object.
-    bool ReadObject(std::int64_t& position, TSong& song, TrackFacts& facts) const;
+    // false when the object runs past `limit`.
+    bool ReadObject(std::int64_t& position, std::int64_t limit, TSong& song,
+                    TrackFacts& facts) const;
 
     // Where the playlist section's list header starts; nullopt when the file has none.
     std::optional<std::int64_t> PlaylistListStart() const;
