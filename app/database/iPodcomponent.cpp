@@ -2,8 +2,11 @@
 
 #include "app/database/database_file.h"
 #include "app/database/itunesdb_reader.h"
+#include "app/database/media_library_reader.h"
+#include "app/database/shuffle_songs.h"
 #include "app/database/size_text.h"
 #include "app/database/song_file_scan.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -37,16 +40,63 @@ NameList DistinctNames(const std::vector<TSong>& songs, std::u16string TSong::*f
 } // namespace
 
 std::string TiPod::DatabasePath() const {
+    if (const std::string library = MediaLibraryPath(DriveRoot);
+        platform::files::FileExists(library)) {
+        return library;
+    }
     const std::optional<DatabaseFile> file = DatabaseFile::Find(DriveRoot);
-    return file ? file->Path() : DatabaseFile::PlainPath(DriveRoot);
+    if (file) {
+        return file->Path();
+    }
+    const std::string shuffleList = ShuffleListPath(DriveRoot);
+    return platform::files::FileExists(shuffleList) ? shuffleList
+                                                    : DatabaseFile::PlainPath(DriveRoot);
 }
 
 void TiPod::LoadDatabase() {
-    const std::optional<DatabaseFile> file = DatabaseFile::Find(DriveRoot);
-    if (!file) {
+    if (LoadMediaLibrary()) {
         return;
     }
-    LoadFromBuffer(file->Read());
+    const std::optional<DatabaseFile> file = DatabaseFile::Find(DriveRoot);
+    const bool shuffle = platform::files::FileExists(ShuffleListPath(DriveRoot));
+    if (!file && !shuffle) {
+        return;
+    }
+    const std::vector<std::byte> database = file ? file->Read() : std::vector<std::byte>();
+    LoadFromBuffer(database);
+    if (shuffle) {
+        AddShuffleSongs(database);
+    }
+}
+
+// iOS 5 and later keep the library in SQLite instead of an iTunesDB.
+bool TiPod::LoadMediaLibrary() {
+    const std::optional<std::string> host =
+        platform::Drives().ToHostPath(MediaLibraryPath(DriveRoot));
+    if (!host || !platform::files::FileExists(MediaLibraryPath(DriveRoot))) {
+        return false;
+    }
+    MediaLibraryContents library = ReadMediaLibrary(*host);
+    for (TSong& song : library.Songs) {
+        song.SizeText = SizeTextFor(song);
+    }
+    Songs = std::move(library.Songs);
+    Facts = std::move(library.Facts);
+    Playlists = std::move(library.Playlists);
+    SongCount = static_cast<std::int32_t>(Songs.size());
+    return true;
+}
+
+// What a shuffle plays that its iTunesDB leaves out goes after the database's songs.
+void TiPod::AddShuffleSongs(std::span<const std::byte> database) {
+    const std::vector<std::uint64_t> ids =
+        database.empty() ? std::vector<std::uint64_t>()
+                         : TrackPersistentIds(database, SectionTable[1]);
+    for (ScannedSong& song : ShuffleSongsBeyond(DriveRoot, Songs, ids)) {
+        Songs.push_back(std::move(song.Song));
+        Facts.push_back(std::move(song.Facts));
+    }
+    SongCount = static_cast<std::int32_t>(Songs.size());
 }
 
 void TiPod::LoadFromBuffer(std::span<const std::byte> buffer) {

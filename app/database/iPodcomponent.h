@@ -30,6 +30,9 @@ public:
     // empty (inflated when compressed), else iPod_Control\iTunes\itunesdb; when neither exists
     // everything stays as it was. Raises platform::OsError ("Cannot open file %s", "Stream read
     // error").
+    // An iPod touch or iPhone with iTunes_Control\iTunes\MediaLibrary.sqlitedb is read from
+    // that instead. On a shuffle with iPod_Control\iTunes\iTunesSD, the songs that list holds
+    // beyond the database's follow them (all of its songs when there is no database).
     void LoadDatabase();
     // The same walk over a database already in memory, with the size lookups on DriveRoot.
     void LoadFromBuffer(std::span<const std::byte> buffer);
@@ -55,10 +58,12 @@ public:
 
     // The song's file: DriveRoot + its location with every ":" turned into "\".
     std::string SongPath(const TSong& song) const;
-    // The database file LoadDatabase reads; DriveRoot + "\iPod_Control\iTunes\itunesdb" when
-    // there is none.
+    // The database file LoadDatabase reads (the media library, the iTunesCDB or iTunesDB, else the
+    // iTunesSD); DriveRoot + "\iPod_Control\iTunes\itunesdb" when there is none.
     std::string DatabasePath() const;
 
 private:
     std::u16string SizeTextFor(const TSong& song) const;
+    bool LoadMediaLibrary();
+    void AddShuffleSongs(std::span<const std::byte> database);
 };
