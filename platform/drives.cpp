@@ -112,6 +112,8 @@ std::string DecodeLabel(std::string_view name) {
     return label;
 }
 
+constexpr std::string_view kIfuseType = "fuse.ifuse";
+
 bool IsPseudoFileSystem(std::string_view type) {
     static constexpr std::array<std::string_view, 28> pseudo = {
         "proc",     "sysfs",      "tmpfs",      "devtmpfs",  "devpts", "ramfs",     "cgroup",
@@ -146,10 +148,13 @@ std::vector<MountedVolume> ReadVolumes(const std::string& mountsFile) {
 
     std::vector<MountedVolume> volumes;
     for (const auto& line : lines) {
+        // An iPod touch or iPhone comes through ifuse, whose device names no block device; every
+        // other FUSE mount stays out, so that network shares are never searched.
+        const bool ifuse = line.type == kIfuseType;
         // A loop device is a drive like any other (a disk image of an iPod mounted by hand or
         // by the desktop); the system's own loop mounts (snap packages) are squashfs in /snap.
-        if (line.folder == "/" || !line.device.starts_with("/dev/") ||
-            IsPseudoFileSystem(line.type) || IsSystemFolder(line.folder))
+        if (line.folder == "/" || IsSystemFolder(line.folder) ||
+            (!ifuse && (!line.device.starts_with("/dev/") || IsPseudoFileSystem(line.type))))
             continue;
         // Binds of the root's folders (containers, btrfs subvolumes) are already on c:.
         if (line.device == rootDevice)
@@ -160,9 +165,11 @@ std::vector<MountedVolume> ReadVolumes(const std::string& mountsFile) {
             continue; // single files bind-mounted into containers
         // A later mount on a folder hides the earlier one.
         std::erase_if(volumes, [&](const MountedVolume& v) { return v.folder == *folder; });
-        // Binds of a volume's folders show the same device again: one drive per device.
-        if (std::any_of(volumes.begin(), volumes.end(),
-                        [&](const MountedVolume& v) { return v.device == line.device; }))
+        // Binds of a volume's folders show the same device again: one drive per device. Each
+        // ifuse mount names the same one, and is a device of its own.
+        if (!ifuse && std::any_of(volumes.begin(), volumes.end(), [&](const MountedVolume& v) {
+                return v.device == line.device;
+            }))
             continue;
         volumes.push_back({*folder, line.device});
     }
@@ -534,7 +541,7 @@ std::optional<std::string> DriveTable::VolumeLabel(char letter) const {
             if (volume.folder == folder)
                 device = volume.device;
     }
-    if (!device.empty())
+    if (device.starts_with("/dev/"))
         if (auto label = DeviceLabel(config_.labelsFolder, device))
             return label;
     return FolderName(folder);

@@ -109,6 +109,27 @@ TEST_F(DriveTableTest, VolumesTakeLettersFromDInMountTableOrderAndNothingElseDoe
     EXPECT_EQ(table.FreeLetter(), 'g');
 }
 
+TEST_F(DriveTableTest, IfuseMountsAreDrivesEachOfItsOwnAndOtherFuseMountsAreNot) {
+    // ifuse names no block device, and names the same one for every iPhone it mounts.
+    auto phone = Folder("home/alice/iphone");
+    auto touch = Folder("mnt/ipod touch");
+    WriteMounts({
+        Mount("/dev/vda1", "/", "ext4"),
+        Mount("alice@server:/music", Folder("mnt/share"), "fuse.sshfs"),
+        Mount("ifuse", phone, "fuse.ifuse"),
+        Mount("gvfsd-fuse", Folder("gvfs"), "fuse.gvfsd-fuse"),
+        Mount("remote:", Folder("mnt/cloud"), "fuse.rclone"),
+        Mount("ifuse", temp.Str() + "/mnt/ipod\\040touch", "fuse.ifuse"),
+        Mount("ifuse", Folder("mnt/plain-fuse"), "fuse"),
+    });
+    auto table = RefreshedTable();
+    EXPECT_EQ(table->HostFolder('d'), phone);
+    EXPECT_EQ(table->HostFolder('e'), touch);
+    EXPECT_EQ(table->LogicalDrives(), Bits("cde"));
+    EXPECT_EQ(table->VolumeLabel('d'), "iphone");
+    EXPECT_EQ(table->VolumeLabel('e'), "ipod touch");
+}
+
 TEST_F(DriveTableTest, DiskImagesOnLoopDevicesAreDrivesAndSnapPackagesAreNot) {
     // As a desktop mounts an opened disk image, as a person mounts one with "mount -o loop",
     // and as snapd mounts its packages.
