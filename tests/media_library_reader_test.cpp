@@ -10,11 +10,9 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,28 +28,66 @@ std::u16string W(std::string_view utf8) {
     return platform::text::AnsiToWide(utf8);
 }
 
+ItemSpec Item(std::int64_t pid, const std::string& title, const std::string& folder,
+              const std::string& fileName) {
+    ItemSpec item;
+    item.pid = pid;
+    item.title = title;
+    item.folder = folder;
+    item.fileName = fileName;
+    return item;
+}
+
+medialibrary::PlaylistSpec List(std::int64_t pid, const std::string& name,
+                                std::vector<std::int64_t> itemPids, bool hidden = false) {
+    medialibrary::PlaylistSpec playlist;
+    playlist.pid = pid;
+    playlist.name = name;
+    playlist.itemPids = std::move(itemPids);
+    playlist.hidden = hidden;
+    return playlist;
+}
+
 LibrarySpec Library() {
+    ItemSpec joga = Item(1001, "Jóga", "iTunes_Control/Music/F12", "ABCD.mp3");
+    joga.artist = "Björk";
+    joga.album = "Homogenic";
+    joga.albumArtist = "Björk";
+    joga.genre = "Electronic";
+    joga.composer = "Sjón";
+    joga.fileSize = 12345;
+    joga.trackNumber = 3;
+    joga.trackCount = 10;
+    joga.discNumber = 1;
+    joga.discCount = 2;
+    joga.year = 1997;
+    joga.lengthMs = 305000;
+    joga.playCount = 12;
+    joga.datePlayed = 700000000;
+    ItemSpec yoru = Item(1002, "夜に駆ける", "iTunes_Control/Music/F03", "WXYZ.m4a");
+    yoru.artist = "YOASOBI";
+    yoru.album = "THE BOOK";
+    yoru.albumArtist = "Various";
+    yoru.genre = "J-Pop";
+    yoru.trackNumber = 1;
+    yoru.year = 2021;
+    yoru.lengthMs = 261000;
+    yoru.compilation = true;
+    // Kept in the cloud: no file on the device.
+    ItemSpec streamed = Item(1003, "Streamed", "", "");
+    streamed.artist = "Björk";
     LibrarySpec library;
     library.items = {
-        {.pid = 1001, .title = "Jóga", .artist = "Björk", .album = "Homogenic",
-         .albumArtist = "Björk", .genre = "Electronic", .composer = "Sjón",
-         .folder = "iTunes_Control/Music/F12", .fileName = "ABCD.mp3", .fileSize = 12345,
-         .trackNumber = 3, .trackCount = 10, .discNumber = 1, .discCount = 2, .year = 1997,
-         .lengthMs = 305000, .playCount = 12, .datePlayed = 700000000},
-        {.pid = 1002, .title = "夜に駆ける", .artist = "YOASOBI", .album = "THE BOOK",
-         .albumArtist = "Various", .genre = "J-Pop", .folder = "iTunes_Control/Music/F03",
-         .fileName = "WXYZ.m4a", .trackNumber = 1, .year = 2021, .lengthMs = 261000,
-         .compilation = true},
-        // Kept in the cloud: no file on the device.
-        {.pid = 1003, .title = "Streamed", .artist = "Björk"},
+        joga,
+        yoru,
+        streamed,
         // On the device as the library says, but its file is gone.
-        {.pid = 1004, .title = "Lost file", .folder = "iTunes_Control/Music/F00",
-         .fileName = "GONE.aif"},
+        Item(1004, "Lost file", "iTunes_Control/Music/F00", "GONE.aif"),
     };
     library.playlists = {
-        {.pid = 1, .name = "Road Trip", .itemPids = {1002, 9999, 1001, 1002}},
-        {.pid = 2, .name = "Purchased", .itemPids = {1001}, .hidden = true},
-        {.pid = 3, .name = "Empty"},
+        List(1, "Road Trip", {1002, 9999, 1001, 1002}),
+        List(2, "Purchased", {1001}, true),
+        List(3, "Empty", {}),
     };
     return library;
 }
@@ -82,30 +118,39 @@ std::vector<TSong> ExpectedSongs(std::uint64_t firstSize, std::uint64_t secondSi
 }
 
 std::vector<TrackFacts> ExpectedFacts() {
-    return {
-        {.AlbumArtist = W("Björk"), .TrackNumber = 3, .TrackCount = 10, .DiscNumber = 1,
-         .DiscCount = 2, .Year = 1997, .LengthMs = 305000},
-        {.AlbumArtist = u"Various", .TrackNumber = 1, .Year = 2021, .Compilation = true,
-         .LengthMs = 261000},
-        {},
-    };
+    std::vector<TrackFacts> facts(3);
+    facts[0].AlbumArtist = W("Björk");
+    facts[0].TrackNumber = 3;
+    facts[0].TrackCount = 10;
+    facts[0].DiscNumber = 1;
+    facts[0].DiscCount = 2;
+    facts[0].Year = 1997;
+    facts[0].LengthMs = 305000;
+    facts[1].AlbumArtist = u"Various";
+    facts[1].TrackNumber = 1;
+    facts[1].Year = 2021;
+    facts[1].Compilation = true;
+    facts[1].LengthMs = 261000;
+    return facts;
 }
 
 std::vector<Playlist> ExpectedPlaylists() {
     return {{u"Road Trip", {1, 0, 1}}, {u"Empty", {}}};
 }
 
-// Every file of a folder with its bytes and its time of change.
-std::map<std::string, std::pair<Bytes, fs::file_time_type>> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::pair<Bytes, fs::file_time_type>> files;
+// Every file of a folder with its size, a hash of its bytes and its time of change.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file())
             continue;
         std::ifstream in(entry.path(), std::ios::binary);
-        Bytes bytes;
-        for (std::istreambuf_iterator<char> it(in), end; it != end; ++it)
-            bytes.push_back(static_cast<std::byte>(*it));
-        files[fs::relative(entry.path(), folder).string()] = {bytes, entry.last_write_time()};
+        std::string bytes(entry.file_size(), '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        files[fs::relative(entry.path(), folder).string()] =
+            std::to_string(bytes.size()) + " bytes, hash " +
+            std::to_string(std::hash<std::string>()(bytes)) + ", changed " +
+            std::to_string(entry.last_write_time().time_since_epoch().count());
     }
     return files;
 }
@@ -222,8 +267,8 @@ TEST_F(MediaLibraryTest, AVirtualTableOfAnUnknownModuleDoesNotStopTheRead) {
     sqlite3* database = nullptr;
     ASSERT_EQ(sqlite3_open_v2(Library().c_str(), &database, SQLITE_OPEN_READONLY, nullptr),
               SQLITE_OK);
-    const int status = sqlite3_exec(database, "SELECT * FROM item_to_container", nullptr,
-                                    nullptr, nullptr);
+    const int status =
+        sqlite3_exec(database, "SELECT * FROM item_to_container", nullptr, nullptr, nullptr);
     const std::string reason = sqlite3_errmsg(database);
     sqlite3_close(database);
     ASSERT_NE(status, SQLITE_OK) << "the table is readable, so it proves nothing";
@@ -250,8 +295,10 @@ TEST_F(MediaLibraryTest, ReadingMakesAndChangesNoFile) {
         library.writeAheadLog = c.writeAheadLog;
         Write(library);
         if (c.logLeftBeside) {
-            ipod_.WriteFile("iTunes_Control/iTunes/MediaLibrary.sqlitedb-wal", Bytes(64, std::byte{7}));
-            ipod_.WriteFile("iTunes_Control/iTunes/MediaLibrary.sqlitedb-shm", Bytes(64, std::byte{9}));
+            ipod_.WriteFile("iTunes_Control/iTunes/MediaLibrary.sqlitedb-wal",
+                            Bytes(64, std::byte{7}));
+            ipod_.WriteFile("iTunes_Control/iTunes/MediaLibrary.sqlitedb-shm",
+                            Bytes(64, std::byte{9}));
         }
         const auto before = Snapshot(ipod_.Path());
 

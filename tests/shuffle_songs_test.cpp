@@ -27,8 +27,14 @@ const std::vector<audiowriter::Note>& Notes() {
 }
 
 audiowriter::Tags TagsOf(const std::string& title) {
-    return {.title = title, .album = "Album of " + title, .artist = "Artist of " + title,
-            .year = 2008, .trackNumber = 3, .trackCount = 9};
+    audiowriter::Tags tags;
+    tags.title = title;
+    tags.album = "Album of " + title;
+    tags.artist = "Artist of " + title;
+    tags.year = 2008;
+    tags.trackNumber = 3;
+    tags.trackCount = 9;
+    return tags;
 }
 
 itunesdb::TrackSpec DatabaseSong(std::int32_t id, std::uint64_t persistentId,
@@ -75,7 +81,8 @@ class ShuffleSongsTest : public testing::Test {
 protected:
     void PutSong(const std::string& location, const std::string& title) {
         const fs::path host = testsupport::HostPathOfLocation(ipod_.Path(), location);
-        ipod_.WriteFile(fs::relative(host, ipod_.Path()), audiowriter::WriteMp3(Notes(), TagsOf(title)));
+        ipod_.WriteFile(fs::relative(host, ipod_.Path()),
+                        audiowriter::WriteMp3(Notes(), TagsOf(title)));
     }
     void PutList(const Bytes& list) { ipod_.WriteFile("iPod_Control/iTunes/iTunesSD", list); }
 
@@ -126,13 +133,14 @@ TEST_F(ShuffleSongsTest, SongsOnlyTheListNamesFollowTheDatabasesReadFromTheirFil
     PutSong(":books:Kapitel 1 – Café.mp3", "Kapitel 1");
     PutSong(":iPod_Control:Music:F00:BOTH.mp3", "Tag title");
     ipod_.WriteFile("notes.txt", Bytes(100, std::byte{'x'}));
-    ipod_.WriteDatabase(Database({DatabaseSong(1, 0x77, u"In both", u":iPod_Control:Music:F00:BOTH.mp3")}));
+    ipod_.WriteDatabase(
+        Database({DatabaseSong(1, 0x77, u"In both", u":iPod_Control:Music:F00:BOTH.mp3")}));
     const std::vector<itunessd::TrackSpec> list = {
         {"/music/Song One.mp3", 0x1001},
         {"/music/missing.mp3", 0x1002},
         {"/notes.txt", 0x1003},
         {"/books/Kapitel 1 – Café.mp3", 0x1004},
-        {"/MUSIC/song one.mp3", 0x1005}, // the first one again
+        {"/MUSIC/song one.mp3", 0x1005},              // the first one again
         {"/iPod_Control/Music/F00/BOTH.mp3", 0x1006}, // the database's song, by its path
     };
     const ScannedSong one = AsScanned(ipod_, ":music:Song One.mp3");
@@ -178,8 +186,8 @@ TEST_F(ShuffleSongsTest, WithoutAUsableDatabaseTheListAloneGivesTheSongs) {
             EXPECT_EQ(pod.Songs[1], second.Song);
             EXPECT_EQ(pod.Facts, (std::vector<TrackFacts>{first.Facts, second.Facts}));
             EXPECT_EQ(pod.GetSongCount(), 2);
-            const std::string expectedPath =
-                d.database ? "e:\\iPod_Control\\iTunes\\itunesdb" : "e:\\iPod_Control\\iTunes\\iTunesSD";
+            const std::string expectedPath = d.database ? "e:\\iPod_Control\\iTunes\\itunesdb"
+                                                        : "e:\\iPod_Control\\iTunes\\iTunesSD";
             EXPECT_EQ(pod.DatabasePath(), expectedPath);
         }
     }
@@ -203,12 +211,14 @@ TEST(TrackPersistentIdsTest, EveryTrackItemLongEnoughToHoldOneGivesItsId) {
     EXPECT_EQ(TrackPersistentIds(database, table[1]),
               (std::vector<std::uint64_t>{0x0102030405060708, 0xFFFFFFFFFFFFFFFF}));
     // Cut inside the last item's header: the items before it.
-    const Bytes cut(database.begin(), database.begin() + static_cast<std::ptrdiff_t>(layout.trackOffsets[2] + 100));
+    const Bytes cut(database.begin(),
+                    database.begin() + static_cast<std::ptrdiff_t>(layout.trackOffsets[2] + 100));
     EXPECT_EQ(TrackPersistentIds(cut, table[1]), (std::vector<std::uint64_t>{0x0102030405060708}));
     // An item stating no length ends the walk after it.
     Bytes stuck = database;
     itunesdb::PutU32(stuck, layout.trackOffsets[0] + 8, 0);
-    EXPECT_EQ(TrackPersistentIds(stuck, table[1]), (std::vector<std::uint64_t>{0x0102030405060708}));
+    EXPECT_EQ(TrackPersistentIds(stuck, table[1]),
+              (std::vector<std::uint64_t>{0x0102030405060708}));
     EXPECT_TRUE(TrackPersistentIds({}, table[1]).empty());
 }
 

@@ -16,8 +16,8 @@ struct TrackSpec {
     std::string path;               // UTF-8, "/" separated: "/iPod_Control/Music/F00/A.mp3"
     std::uint64_t persistentId = 0; // the newer format only
     std::uint32_t fileType = kMp3;
-    std::uint16_t trackNumber = 0;  // the newer format only
-    std::uint16_t discNumber = 0;   // the newer format only
+    std::uint16_t trackNumber = 0; // the newer format only
+    std::uint16_t discNumber = 0;  // the newer format only
 };
 
 // The format of 1st and 2nd generation shuffles: an 18-byte header, then 558 bytes a track with

@@ -86,8 +86,8 @@ CREATE TABLE container_items (container_item_pid INTEGER PRIMARY KEY, container_
 void WriteMediaLibrary(const std::string& path, const LibrarySpec& library) {
     std::remove(path.c_str());
     sqlite3* opened = nullptr;
-    const int status = sqlite3_open_v2(path.c_str(), &opened,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int status =
+        sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     const DatabaseHandle database(opened);
     if (status != SQLITE_OK)
         throw std::runtime_error("media library writer: cannot create " + path);
@@ -101,15 +101,14 @@ void WriteMediaLibrary(const std::string& path, const LibrarySpec& library) {
         const std::int64_t album = IdOf(albums, item.album);
         const std::int64_t albumArtist = IdOf(albumArtists, item.albumArtist);
         Insert(db, "item",
-               {item.pid, std::int64_t{item.mediaType}, std::int64_t{0},
-                IdOf(artists, item.artist), album, albumArtist, IdOf(composers, item.composer),
-                IdOf(genres, item.genre), IdOf(folders, item.folder),
-                std::int64_t{item.trackNumber}, std::int64_t{item.discNumber}, std::int64_t{1}});
+               {item.pid, std::int64_t{item.mediaType}, std::int64_t{0}, IdOf(artists, item.artist),
+                album, albumArtist, IdOf(composers, item.composer), IdOf(genres, item.genre),
+                IdOf(folders, item.folder), std::int64_t{item.trackNumber},
+                std::int64_t{item.discNumber}, std::int64_t{1}});
         Insert(db, "item_extra",
                {item.pid, item.title, item.title, std::int64_t{item.discCount},
-                std::int64_t{item.trackCount}, std::int64_t{item.lengthMs},
-                std::int64_t{item.year}, item.fileName, item.fileSize, std::string(),
-                std::string()});
+                std::int64_t{item.trackCount}, std::int64_t{item.lengthMs}, std::int64_t{item.year},
+                item.fileName, item.fileSize, std::string(), std::string()});
         Insert(db, "item_stats",
                {item.pid, std::int64_t{item.playCount}, std::int64_t{0}, item.datePlayed,
                 std::int64_t{0}, std::int64_t{0}});
@@ -139,10 +138,9 @@ void WriteMediaLibrary(const std::string& path, const LibrarySpec& library) {
     }
     for (const std::string& gone : library.leftOut) {
         const std::size_t dot = gone.find('.');
-        Execute(db, dot == std::string::npos
-                        ? "DROP TABLE " + gone
-                        : "ALTER TABLE " + gone.substr(0, dot) + " DROP COLUMN " +
-                              gone.substr(dot + 1));
+        Execute(db, dot == std::string::npos ? "DROP TABLE " + gone
+                                             : "ALTER TABLE " + gone.substr(0, dot) +
+                                                   " DROP COLUMN " + gone.substr(dot + 1));
     }
     Execute(db, "COMMIT");
     if (library.appleVirtualTable) {

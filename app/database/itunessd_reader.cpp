@@ -107,9 +107,8 @@ std::vector<ShuffleEntry> ReadNewFormat(Bytes file) {
             continue;
         const std::size_t stated = LittleEndian(file, record + kRecordLengthAt, 4);
         readUpTo = record + std::clamp(stated, kRecordReadLength, file.size() - record);
-        entries.push_back(
-            {Utf8Path(file.subspan(record + kRecordPathOffset, kRecordPathBytes)),
-             LittleEndian(file, record + kRecordIdOffset, 8)});
+        entries.push_back({Utf8Path(file.subspan(record + kRecordPathOffset, kRecordPathBytes)),
+                           LittleEndian(file, record + kRecordIdOffset, 8)});
     }
     return entries;
 }

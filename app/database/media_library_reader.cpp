@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -37,7 +37,8 @@ std::string ImmutableUri(const std::string& hostPath) {
     for (const char c : hostPath) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-            (byte >= '0' && byte <= '9') || std::string_view("/._-~").find(c) != std::string_view::npos) {
+            (byte >= '0' && byte <= '9') ||
+            std::string_view("/._-~").find(c) != std::string_view::npos) {
             uri += c;
         } else {
             uri += '%';
@@ -173,9 +174,9 @@ std::u16string Text(sqlite3_stmt* row, int field) {
     const unsigned char* text = sqlite3_column_text(row, field);
     if (!text)
         return {};
-    return platform::text::AnsiToWide(std::string_view(reinterpret_cast<const char*>(text),
-                                                       static_cast<std::size_t>(
-                                                           sqlite3_column_bytes(row, field))));
+    return platform::text::AnsiToWide(
+        std::string_view(reinterpret_cast<const char*>(text),
+                         static_cast<std::size_t>(sqlite3_column_bytes(row, field))));
 }
 
 std::int32_t Number(sqlite3_stmt* row, int field) {
@@ -210,12 +211,13 @@ std::u16string FileTypeOf(const std::u16string& location) {
     const std::size_t dot = location.rfind(u'.');
     if (dot == std::u16string::npos)
         return {};
-    const std::string extension = platform::text::ToLower(platform::text::WideToAnsi(location.substr(dot + 1)));
+    const std::string extension =
+        platform::text::ToLower(platform::text::WideToAnsi(location.substr(dot + 1)));
     static const std::pair<const char*, const char*> kTypes[] = {
-        {"mp3", "MPEG audio file"},  {"m4a", "AAC audio file"},  {"m4b", "AAC audio file"},
-        {"m4p", "AAC audio file"},   {"mp4", "AAC audio file"},  {"wav", "WAV audio file"},
-        {"aif", "AIFF audio file"},  {"aiff", "AIFF audio file"}, {"aa", "Audible file"},
-        {"aax", "Audible file"},     {"m4v", "MPEG-4 video file"}, {"mov", "QuickTime movie file"},
+        {"mp3", "MPEG audio file"}, {"m4a", "AAC audio file"},    {"m4b", "AAC audio file"},
+        {"m4p", "AAC audio file"},  {"mp4", "AAC audio file"},    {"wav", "WAV audio file"},
+        {"aif", "AIFF audio file"}, {"aiff", "AIFF audio file"},  {"aa", "Audible file"},
+        {"aax", "Audible file"},    {"m4v", "MPEG-4 video file"}, {"mov", "QuickTime movie file"},
     };
     for (const auto& [ending, type] : kTypes)
         if (extension == ending)
@@ -273,7 +275,8 @@ void ReadPlaylists(sqlite3* database, Schema& schema, const std::string& hostPat
         lists += " WHERE NOT is_hidden";
     lists += " ORDER BY ROWID";
     std::string items = "SELECT item_pid FROM container_items WHERE container_pid = ?";
-    items += schema.Has("container_items", "position") ? " ORDER BY position, ROWID" : " ORDER BY ROWID";
+    items +=
+        schema.Has("container_items", "position") ? " ORDER BY position, ROWID" : " ORDER BY ROWID";
 
     const StatementHandle listQuery = Prepare(database, lists, hostPath);
     const StatementHandle itemQuery = Prepare(database, items, hostPath);

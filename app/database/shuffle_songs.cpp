@@ -20,7 +20,8 @@ constexpr std::int64_t kTrackItemIdOffset = 112;
 std::int64_t Int32At(std::span<const std::byte> bytes, std::int64_t at) {
     std::uint32_t value = 0;
     for (std::int64_t i = 3; i >= 0; --i)
-        value = value << 8 | std::to_integer<std::uint32_t>(bytes[static_cast<std::size_t>(at + i)]);
+        value =
+            value << 8 | std::to_integer<std::uint32_t>(bytes[static_cast<std::size_t>(at + i)]);
     return static_cast<std::int32_t>(value);
 }
 
@@ -63,13 +64,13 @@ std::vector<std::uint64_t> TrackPersistentIds(std::span<const std::byte> databas
         return ids;
     const std::int64_t count = Int32At(database, list + 8);
     std::int64_t item = list + Int32At(database, list + 4);
-    for (std::int64_t i = 0; i < count && TagAt(database, item, "mhit") &&
-                             Holds(database, item, 12);
-         ++i) {
+    for (std::int64_t i = 0;
+         i < count && TagAt(database, item, "mhit") && Holds(database, item, 12); ++i) {
         const std::int64_t headerLength = Int32At(database, item + 4);
         const std::int64_t totalLength = Int32At(database, item + 8);
         if (headerLength >= kTrackItemIdOffset + 8 && Holds(database, item, headerLength)) {
-            const auto low = static_cast<std::uint32_t>(Int32At(database, item + kTrackItemIdOffset));
+            const auto low =
+                static_cast<std::uint32_t>(Int32At(database, item + kTrackItemIdOffset));
             const auto high =
                 static_cast<std::uint32_t>(Int32At(database, item + kTrackItemIdOffset + 4));
             ids.push_back(std::uint64_t{high} << 32 | low);
@@ -89,7 +90,8 @@ std::vector<ScannedSong> ShuffleSongsBeyond(const std::string& driveRoot,
     if (!platform::files::FileExists(listPath) ||
         platform::files::FindSize(listPath).value_or(0) > kLargestShuffleList)
         return added;
-    const std::vector<ShuffleEntry> entries = ReadITunesSD(platform::files::ReadWholeFile(listPath));
+    const std::vector<ShuffleEntry> entries =
+        ReadITunesSD(platform::files::ReadWholeFile(listPath));
 
     const std::unordered_set<std::uint64_t> ids(databaseIds.begin(), databaseIds.end());
     std::unordered_set<std::string> locations;
