@@ -4,6 +4,7 @@
 #include "platform/data_folder.h"
 #include "platform/error.h"
 #include "platform/mount_table.h"
+#include "platform/name_forms.h"
 #include "platform/text.h"
 
 #include <dirent.h>
@@ -297,12 +298,12 @@ struct DriveTable::ListingCache {
     std::atomic<std::uint64_t> made{0};
 
     // The entry of `folder` named `name`: itself when it exists, else the first that differs
-    // only in case; nullopt when there is none (or `folder` is no folder).
+    // only in case or normalisation form; nullopt when there is none (or `folder` is no folder).
     std::optional<std::string> Match(const std::string& folder, const std::string& name) {
         struct stat info {};
         if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return std::nullopt;
-        std::string folded = text::FoldCase(name);
+        std::string folded = text::NameMatchKey(name);
         const std::int64_t now = Now();
         {
             std::lock_guard lock(mutex);
@@ -328,7 +329,7 @@ struct DriveTable::ListingCache {
             return;
         std::vector<std::string> folded;
         for (const auto& change : changes)
-            folded.push_back(text::FoldCase(change.name));
+            folded.push_back(text::NameMatchKey(change.name));
         struct stat after {};
         const std::int64_t afterAt = Now();
         const bool found = stat(before.folder.c_str(), &after) == 0 && S_ISDIR(after.st_mode);
@@ -437,7 +438,7 @@ private:
         listing.completeAt = listedAt;
         listing.readAt = listedAt;
         for (auto& name : names)
-            listing.byFold[text::FoldCase(name)].push_back(std::move(name));
+            listing.byFold[text::NameMatchKey(name)].push_back(std::move(name));
         return listing;
     }
 

@@ -1,6 +1,7 @@
 #include "app/output/output_naming.h"
 
 #include "platform/ascii.h"
+#include "platform/name_forms.h"
 
 #include <algorithm>
 
@@ -109,8 +110,9 @@ std::string DestinationFolder(std::string_view confirmedPath) {
 }
 
 std::string SafeFileName(std::string_view title, std::string_view extension) {
-    std::string safeTitle = ReplaceForbidden(title);
-    std::string safeExtension = ReplaceForbidden(extension);
+    // A title read from a decomposed file name (HFS+) is written composed, as every other is.
+    std::string safeTitle = ReplaceForbidden(platform::text::ComposedForm(title));
+    std::string safeExtension = ReplaceForbidden(platform::text::ComposedForm(extension));
     std::string name;
     if (safeExtension.size() < MaxFileNameBytes)
         name = std::string(CutUtf8(safeTitle, MaxFileNameBytes - safeExtension.size())) +
