@@ -95,17 +95,21 @@ TEST_F(ShuffleSongsTest, AListOfTheDatabasesOwnSongsAddsNothing) {
     PutSong(":iPod_Control:Music:F00:AAAA.mp3", "Tag title A");
     PutSong(":iPod_Control:Music:F01:BBBB.mp3", "Tag title B");
     PutSong(":iPod_Control:Music:F02:MOVED.mp3", "Tag title C");
+    // Its name decomposed on the drive and in the list, composed in the database.
+    PutSong(":iPod_Control:Music:F03:Cafe\xCC\x81.mp3", "Tag title D");
     ipod_.WriteDatabase(Database({
         DatabaseSong(1, 0xA1, u"Database A", u":iPod_Control:Music:F00:AAAA.mp3"),
         DatabaseSong(2, 0xB2, u"Database B", u":iPod_Control:Music:F01:BBBB.mp3"),
         // Its file moved since the database was written; its id still names it.
         DatabaseSong(3, 0xC3, u"Database C", u":iPod_Control:Music:F02:OLD.mp3"),
+        DatabaseSong(4, 0xD4, u"Database D", u":iPod_Control:Music:F03:Caf\u00e9.mp3"),
     }));
     const TiPod databaseAlone = Loaded(ipod_);
-    ASSERT_EQ(databaseAlone.Songs.size(), 3u);
+    ASSERT_EQ(databaseAlone.Songs.size(), 4u);
 
     const std::vector<itunessd::TrackSpec> byPath = {{"/IPOD_CONTROL/music/f00/aaaa.MP3"},
-                                                     {"/iPod_Control/Music/F01/BBBB.mp3"}};
+                                                     {"/iPod_Control/Music/F01/BBBB.mp3"},
+                                                     {"/iPod_Control/Music/F03/Cafe\xCC\x81.mp3"}};
     const std::vector<itunessd::TrackSpec> byId = {{"/iPod_Control/Music/F00/AAAA.mp3", 0xA1},
                                                    {"/iPod_Control/Music/F01/BBBB.mp3", 0xB2},
                                                    {"/iPod_Control/Music/F02/MOVED.mp3", 0xC3}};
@@ -123,7 +127,7 @@ TEST_F(ShuffleSongsTest, AListOfTheDatabasesOwnSongsAddsNothing) {
         const TiPod pod = Loaded(ipod_);
         EXPECT_EQ(pod.Songs, databaseAlone.Songs);
         EXPECT_EQ(pod.Facts, databaseAlone.Facts);
-        EXPECT_EQ(pod.GetSongCount(), 3);
+        EXPECT_EQ(pod.GetSongCount(), 4);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/database/size_text.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/name_forms.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -46,8 +47,9 @@ std::u16string ColonForm(std::u16string path) {
     return path;
 }
 
+// Paths match as the drive's names do: in any case and either normalisation form.
 std::string PathKey(const std::u16string& location) {
-    return platform::text::NoCaseSortKey(platform::text::WideToAnsi(location));
+    return platform::text::NameMatchKey(platform::text::WideToAnsi(location));
 }
 
 } // namespace
