@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // A shuffle whose only list is this file: its songs are those of its entries that name
-    // audio files, and the scratch drive has none.
+    // audio files, and the scratch drive has no file but the list itself, which an entry may
+    // name and which may look like audio.
     const fuzz::ScratchDrive& drive = fuzz::ScratchDrive::Get();
     drive.Remove("iPod_Control/iTunes/iTunesDB");
     drive.Write("iPod_Control/iTunes/iTunesSD",
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TiPod pod;
     pod.DriveRoot = "e:";
     pod.LoadDatabase();
-    FUZZ_CHECK(pod.Songs.empty() && pod.Facts.empty() && pod.GetSongCount() == 0);
+    FUZZ_CHECK(pod.Songs.size() <= 1 && pod.Facts.size() == pod.Songs.size() &&
+               pod.GetSongCount() == static_cast<std::int32_t>(pod.Songs.size()));
     return 0;
 }
