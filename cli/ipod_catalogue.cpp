@@ -18,8 +18,10 @@ std::optional<TiPod> LoadCatalogue(const std::string& folder, CatalogueSource so
         const IPodDrive drive(folder);
         pod.DriveRoot = drive.DriveRoot();
         if (source == CatalogueSource::SongFiles) {
-            if (!platform::files::DirectoryExists(pod.DriveRoot + "\\iPod_Control\\Music")) {
-                err << prefix << "no iPod_Control/Music folder in " << folder << "\n";
+            if (!platform::files::DirectoryExists(pod.DriveRoot + "\\iPod_Control\\Music") &&
+                !platform::files::DirectoryExists(pod.DriveRoot + "\\iTunes_Control\\Music")) {
+                err << prefix << "no iPod_Control/Music or iTunes_Control/Music folder in "
+                    << folder << "\n";
                 status = kExitUsage;
                 return std::nullopt;
             }
@@ -29,7 +31,8 @@ std::optional<TiPod> LoadCatalogue(const std::string& folder, CatalogueSource so
         const std::string database = pod.DatabasePath();
         if (!platform::files::FileExists(database)) {
             err << prefix << "no iPod database in " << folder
-                << " (looked for iPod_Control/iTunes/iTunesCDB and iTunesDB)\n";
+                << " (looked for iPod_Control/iTunes/iTunesCDB, iTunesDB and iTunesSD, and "
+                   "iTunes_Control/iTunes/MediaLibrary.sqlitedb)\n";
             status = kExitUsage;
             return std::nullopt;
         }

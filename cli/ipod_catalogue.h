@@ -10,14 +10,14 @@ namespace cli {
 
 // How a command builds the catalogue of an iPod folder.
 enum class CatalogueSource {
-    Database,  // iPod_Control/iTunes/iTunesCDB or iTunesDB
-    SongFiles, // --scan: the song files under iPod_Control/Music
+    Database,  // what TiPod::LoadDatabase reads
+    SongFiles, // --scan: the song files under iPod_Control/Music (or iTunes_Control/Music)
 };
 
 // The catalogue of the iPod in `folder` (an existing folder), attached as a drive. nullopt when
 // there is none to read, with a line on `err` that starts with `prefix` ("quillmere-cli: ") and
 // the exit status in `status`: kExitUsage when the folder holds no database (or, for the song
-// files, no iPod_Control/Music folder), kExitFailure when the database cannot be opened or read
+// files, no folder of them), kExitFailure when the database cannot be opened or read
 // (the line as DatabaseFault writes it). A database read in part gives the songs read whole;
 // DatabaseFault then says what is wrong.
 std::optional<TiPod> LoadCatalogue(const std::string& folder, CatalogueSource source,

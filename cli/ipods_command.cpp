@@ -1,7 +1,10 @@
 #include "cli/ipods_command.h"
 
 #include "app/database/database_file.h"
+#include "app/database/iPodcomponent.h"
 #include "app/database/ipod_discovery.h"
+#include "app/database/media_library_reader.h"
+#include "app/database/shuffle_songs.h"
 #include "cli/exit_codes.h"
 #include "cli/list_command.h"
 #include "platform/drives.h"
@@ -16,6 +19,15 @@ namespace {
 // none or fewer than it states.
 std::string DatabaseState(const std::string& root) {
     try {
+        // The songs of an iPod touch's library and of a shuffle's track list are counted as the
+        // catalogue reads them: neither states a count that holds.
+        if (platform::files::FileExists(MediaLibraryPath(root)) ||
+            platform::files::FileExists(ShuffleListPath(root))) {
+            TiPod pod;
+            pod.DriveRoot = root;
+            pod.LoadDatabase();
+            return DatabaseStateText(pod.Reading);
+        }
         return DatabaseStateText(SurveyDatabase(root));
     } catch (const std::exception& error) {
         return std::string("database unreadable: ") + error.what();

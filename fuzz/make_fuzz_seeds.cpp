@@ -1,8 +1,9 @@
 // quillmere-fuzz-seeds FOLDER: writes the fuzz targets' seed inputs, one folder per target,
 // with the project's own writers: databases of several real layouts (plain and compressed),
-// and the profile files, registry files, mount-table lines, search texts and song titles the
-// program meets.
+// shuffle track lists of both formats, and the profile files, registry files, mount-table
+// lines, search texts and song titles the program meets.
 #include "tools/itunesdb_writer.h"
+#include "tools/itunessd_writer.h"
 
 #include <cstdio>
 #include <exception>
@@ -181,6 +182,19 @@ void WriteMountLines(const fs::path& root) {
     seeds.AddParts({"/dev/sdd1", "/run/media/bob/back\\slash dir", "fuseblk"});
 }
 
+void WriteShuffleLists(const fs::path& root) {
+    SeedFolder seeds(root, "itunessd_fuzzer");
+    const std::vector<itunessd::TrackSpec> tracks = {
+        {"/iPod_Control/Music/F00/ABCD.mp3", 0x1122334455667788, itunessd::kMp3, 1, 1},
+        {"/music/Björk/Jóga.m4a", 0x42, itunessd::kAac, 2, 1},
+        {"/books/夜/第一章.wav", 0, itunessd::kWav, 0, 0},
+    };
+    seeds.Add(itunessd::WriteOldITunesSD(tracks));
+    seeds.Add(itunessd::WriteNewITunesSD(tracks));
+    seeds.Add(itunessd::WriteOldITunesSD({}));
+    seeds.Add(itunessd::WriteNewITunesSD({}));
+}
+
 void WriteSearchTexts(const fs::path& root) {
     SeedFolder seeds(root, "search_words_fuzzer");
     seeds.AddParts({"love song", "Love song of the year"});
@@ -224,6 +238,7 @@ int main(int argc, char** argv) {
         WriteProfiles(root);
         WriteRegistries(root);
         WriteMountLines(root);
+        WriteShuffleLists(root);
         WriteSearchTexts(root);
         WriteTitles(root);
     } catch (const std::exception& error) {

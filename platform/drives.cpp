@@ -4,6 +4,7 @@
 #include "platform/data_folder.h"
 #include "platform/error.h"
 #include "platform/mount_table.h"
+#include "platform/name_forms.h"
 #include "platform/text.h"
 
 #include <dirent.h>
@@ -112,6 +113,8 @@ std::string DecodeLabel(std::string_view name) {
     return label;
 }
 
+constexpr std::string_view kIfuseType = "fuse.ifuse";
+
 bool IsPseudoFileSystem(std::string_view type) {
     static constexpr std::array<std::string_view, 28> pseudo = {
         "proc",     "sysfs",      "tmpfs",      "devtmpfs",  "devpts", "ramfs",     "cgroup",
@@ -146,10 +149,13 @@ std::vector<MountedVolume> ReadVolumes(const std::string& mountsFile) {
 
     std::vector<MountedVolume> volumes;
     for (const auto& line : lines) {
+        // An iPod touch or iPhone comes through ifuse, whose device names no block device; every
+        // other FUSE mount stays out, so that network shares are never searched.
+        const bool ifuse = line.type == kIfuseType;
         // A loop device is a drive like any other (a disk image of an iPod mounted by hand or
         // by the desktop); the system's own loop mounts (snap packages) are squashfs in /snap.
-        if (line.folder == "/" || !line.device.starts_with("/dev/") ||
-            IsPseudoFileSystem(line.type) || IsSystemFolder(line.folder))
+        if (line.folder == "/" || IsSystemFolder(line.folder) ||
+            (!ifuse && (!line.device.starts_with("/dev/") || IsPseudoFileSystem(line.type))))
             continue;
         // Binds of the root's folders (containers, btrfs subvolumes) are already on c:.
         if (line.device == rootDevice)
@@ -160,9 +166,11 @@ std::vector<MountedVolume> ReadVolumes(const std::string& mountsFile) {
             continue; // single files bind-mounted into containers
         // A later mount on a folder hides the earlier one.
         std::erase_if(volumes, [&](const MountedVolume& v) { return v.folder == *folder; });
-        // Binds of a volume's folders show the same device again: one drive per device.
-        if (std::any_of(volumes.begin(), volumes.end(),
-                        [&](const MountedVolume& v) { return v.device == line.device; }))
+        // Binds of a volume's folders show the same device again: one drive per device. Each
+        // ifuse mount names the same one, and is a device of its own.
+        if (!ifuse && std::any_of(volumes.begin(), volumes.end(), [&](const MountedVolume& v) {
+                return v.device == line.device;
+            }))
             continue;
         volumes.push_back({*folder, line.device});
     }
@@ -290,12 +298,12 @@ struct DriveTable::ListingCache {
     std::atomic<std::uint64_t> made{0};
 
     // The entry of `folder` named `name`: itself when it exists, else the first that differs
-    // only in case; nullopt when there is none (or `folder` is no folder).
+    // only in case or normalisation form; nullopt when there is none (or `folder` is no folder).
     std::optional<std::string> Match(const std::string& folder, const std::string& name) {
         struct stat info {};
         if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return std::nullopt;
-        std::string folded = text::FoldCase(name);
+        std::string folded = text::NameMatchKey(name);
         const std::int64_t now = Now();
         {
             std::lock_guard lock(mutex);
@@ -321,7 +329,7 @@ struct DriveTable::ListingCache {
             return;
         std::vector<std::string> folded;
         for (const auto& change : changes)
-            folded.push_back(text::FoldCase(change.name));
+            folded.push_back(text::NameMatchKey(change.name));
         struct stat after {};
         const std::int64_t afterAt = Now();
         const bool found = stat(before.folder.c_str(), &after) == 0 && S_ISDIR(after.st_mode);
@@ -430,7 +438,7 @@ private:
         listing.completeAt = listedAt;
         listing.readAt = listedAt;
         for (auto& name : names)
-            listing.byFold[text::FoldCase(name)].push_back(std::move(name));
+            listing.byFold[text::NameMatchKey(name)].push_back(std::move(name));
         return listing;
     }
 
@@ -534,7 +542,7 @@ std::optional<std::string> DriveTable::VolumeLabel(char letter) const {
             if (volume.folder == folder)
                 device = volume.device;
     }
-    if (!device.empty())
+    if (device.starts_with("/dev/"))
         if (auto label = DeviceLabel(config_.labelsFolder, device))
             return label;
     return FolderName(folder);

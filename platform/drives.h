@@ -87,7 +87,8 @@ public:
     std::optional<std::string> VolumeLabel(char letter) const;
 
     // Windows path -> host path. "\" and "/" separate, repeated separators count once, each
-    // component matches without regard to case when no exact match exists. A path without a
+    // component matches without regard to case or to its normalisation form (a name composed
+    // in the path and decomposed on the drive) when no exact match exists. A path without a
     // drive is taken relative to the current drive (the drive of the working folder). The
     // result names the path even when its last components do not exist.
     std::optional<std::string> ToHostPath(std::string_view windowsPath) const;

@@ -18,3 +18,8 @@ add_dependencies(cli_library_test quillmere-cli)
 target_compile_definitions(cli_library_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")
 
 quillmere_test(cli_progress_test SOURCES cli_progress_test.cpp LIBS quillmere_cli)
+
+# Shuffles filled by other tools and the iPod touch, with list, playlists, --scan and ipods.
+quillmere_test(cli_every_ipod_test SOURCES cli_every_ipod_test.cpp LIBS quillmere_cli quillmere_dbwriter)
+add_dependencies(cli_every_ipod_test quillmere-cli)
+target_compile_definitions(cli_every_ipod_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")

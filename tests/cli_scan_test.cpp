@@ -131,7 +131,9 @@ TEST_F(CliScanTest, AFolderWithoutMusicIsAUsageError) {
     const testsupport::CliRun run = Run({"list", ipod_.Str(), "--scan"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("no iPod_Control/Music folder"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no iPod_Control/Music or iTunes_Control/Music folder"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(CliScanTest, CopyScanCopiesTheSongsNamedAfterTheirTags) {

@@ -7,6 +7,7 @@
 #include "tests/support/ipod_folder.h"
 #include "tests/support/zlib_streams.h"
 #include "tools/itunesdb_writer.h"
+#include "tools/media_library_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,55 @@ TEST_F(DatabaseFileTest, TheCompressedFileWinsWhenItHoldsAnything) {
 
         EXPECT_EQ(Titles(pod), c.titles);
         EXPECT_EQ(pod.DatabasePath(), "e:\\iPod_Control\\iTunes\\" + std::string(c.path));
+    }
+}
+
+// iPhone OS 3 and 4 keep the database in iTunes_Control; iOS 5 and later keep their library in
+// SQLite beside whatever database an earlier version left.
+TEST_F(DatabaseFileTest, AnIPhoneKeepsItsDatabaseInITunesControl) {
+    const Bytes current = Database(u"Current ", 3);
+    const Bytes stale = Database(u"Stale ", 4);
+    medialibrary::ItemSpec song;
+    song.pid = 1;
+    song.title = "Library";
+    song.folder = "iTunes_Control/Music/F00";
+    song.fileName = "A.mp3";
+    medialibrary::LibrarySpec library;
+    library.items = {song};
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, Bytes>> files;
+        bool mediaLibrary;
+        std::vector<std::u16string> titles;
+        const char* path;
+    } cases[] = {
+        {"compressed", {{"iTunes_Control/iTunes/iTunesCDB", itunesdb::CompressDatabase(current)}},
+         false, TitlesOf(u"Current ", 3), "e:\\iTunes_Control\\iTunes\\iTunesCDB"},
+        {"plain", {{"iTunes_Control/iTunes/iTunesDB", current}}, false,
+         TitlesOf(u"Current ", 3), "e:\\iTunes_Control\\iTunes\\itunesdb"},
+        {"beside an iPod_Control database",
+         {{"iTunes_Control/iTunes/iTunesCDB", itunesdb::CompressDatabase(stale)},
+          {"iPod_Control/iTunes/iTunesDB", current}},
+         false, TitlesOf(u"Current ", 3), "e:\\iPod_Control\\iTunes\\itunesdb"},
+        {"left beside a media library",
+         {{"iTunes_Control/iTunes/iTunesCDB", itunesdb::CompressDatabase(stale)}}, true,
+         {u"Library"}, "e:\\iTunes_Control\\iTunes\\MediaLibrary.sqlitedb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ipod_ = std::make_unique<testsupport::IPodFolder>();
+        for (const auto& [name, bytes] : c.files)
+            ipod_->WriteFile(name, bytes);
+        if (c.mediaLibrary)
+            medialibrary::WriteMediaLibrary(
+                (ipod_->Path() / "iTunes_Control/iTunes/MediaLibrary.sqlitedb").string(), library);
+        TiPod pod;
+        pod.DriveRoot = ipod_->DriveRoot();
+
+        pod.LoadDatabase();
+
+        EXPECT_EQ(Titles(pod), c.titles);
+        EXPECT_EQ(pod.DatabasePath(), c.path);
     }
 }
 

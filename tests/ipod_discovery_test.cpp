@@ -96,6 +96,11 @@ TEST_F(IpodDiscoveryDriveTest, AniPodIsADriveWithTheITunesFolder) {
         {'i', "iPod_Control/Music/", false},
         {'j', "iTunes/", false},
         {'k', "", false},
+        // An iPod touch or iPhone, as ifuse shows its media folder.
+        {'l', "iTunes_Control/iTunes/", true},
+        {'m', "itunes_control/ITUNES/MediaLibrary.sqlitedb", true},
+        {'n', "iTunes_Control/Music/", false},
+        {'o', "iTunes_Control/iTunes", false},
     };
     for (const auto& c : cases) {
         const fs::path drive = Folder(std::string("drive-") + c.letter);

@@ -70,6 +70,9 @@ TEST(SafeFileName, ReplacesWhatWindowsOrFatCannotHoldAndWhatWouldLeaveTheFolder)
         {"a\\b:c*d?e\"f<g>h|i", ".mp3", "a_b_c_d_e_f_g_h_i.mp3"},
         {"tab\there\nnul"s + '\0' + "del\x7f" + "esc\x1f", ".m4a", "tab_here_nul_del_esc_.m4a"},
         {"Björk – Jóga", ".mp3", "Björk – Jóga.mp3"},
+        // Titles taken from decomposed file names (HFS+) are written composed.
+        {"Bjo\xCC\x88rk \xE2\x80\x93 Jo\xCC\x81ga", ".mp3", "Björk – Jóga.mp3"},
+        {"Cafe\xCC\x81", ".e\xCC\x81", "Café.é"},
         {"Live.At.Home", ".mp3", "Live.At.Home.mp3"},
         {"..", "", "__"},
         {".", "", "_"},

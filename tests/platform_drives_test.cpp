@@ -109,6 +109,27 @@ TEST_F(DriveTableTest, VolumesTakeLettersFromDInMountTableOrderAndNothingElseDoe
     EXPECT_EQ(table.FreeLetter(), 'g');
 }
 
+TEST_F(DriveTableTest, IfuseMountsAreDrivesEachOfItsOwnAndOtherFuseMountsAreNot) {
+    // ifuse names no block device, and names the same one for every iPhone it mounts.
+    auto phone = Folder("home/alice/iphone");
+    auto touch = Folder("mnt/ipod touch");
+    WriteMounts({
+        Mount("/dev/vda1", "/", "ext4"),
+        Mount("alice@server:/music", Folder("mnt/share"), "fuse.sshfs"),
+        Mount("ifuse", phone, "fuse.ifuse"),
+        Mount("gvfsd-fuse", Folder("gvfs"), "fuse.gvfsd-fuse"),
+        Mount("remote:", Folder("mnt/cloud"), "fuse.rclone"),
+        Mount("ifuse", temp.Str() + "/mnt/ipod\\040touch", "fuse.ifuse"),
+        Mount("ifuse", Folder("mnt/plain-fuse"), "fuse"),
+    });
+    auto table = RefreshedTable();
+    EXPECT_EQ(table->HostFolder('d'), phone);
+    EXPECT_EQ(table->HostFolder('e'), touch);
+    EXPECT_EQ(table->LogicalDrives(), Bits("cde"));
+    EXPECT_EQ(table->VolumeLabel('d'), "iphone");
+    EXPECT_EQ(table->VolumeLabel('e'), "ipod touch");
+}
+
 TEST_F(DriveTableTest, DiskImagesOnLoopDevicesAreDrivesAndSnapPackagesAreNot) {
     // As a desktop mounts an opened disk image, as a person mounts one with "mount -o loop",
     // and as snapd mounts its packages.
@@ -326,7 +347,10 @@ protected:
     void SetUp() override {
         for (auto file : {"iPod_Control/iTunes/iTunesDB", "iPod_Control/Music/F01/ABCD.mp3",
                           "Music/F02/song.mp3", "Music/F02/Song.mp3", "Music/F02/SONG.mp3",
-                          "Music/F02/Other.mp3", "Music/F02/\xff-not-utf8.mp3"})
+                          "Music/F02/Other.mp3", "Music/F02/\xff-not-utf8.mp3",
+                          // HFS+ hands names back decomposed: "e" and U+0301 for "é".
+                          "Accents/Cafe\xCC\x81.mp3", "Accents/Ge\xCC\x81ne\xCC\x81rique/Song.mp3",
+                          "Accents/Composed Caf\xC3\xA9.mp3"})
             temp.WriteFile(std::string("ipod/") + file, "x");
         ipod = (temp.Path() / "ipod").string();
         WriteMounts({});
@@ -356,6 +380,13 @@ TEST_F(PathTest, WindowsPathsResolveOnTheIpod) {
         {"e:\\Music\\F02\\Song.mp3", "/Music/F02/Song.mp3"},
         {"e:\\music\\f02\\sOng.mp3", "/Music/F02/SONG.mp3"},
         {"e:\\music\\f02\\\xff-NOT-utf8.mp3", "/Music/F02/\xff-not-utf8.mp3"},
+        // A composed name finds a decomposed one, and the other way round, in any case.
+        {"e:\\Accents\\Caf\xC3\xA9.mp3", "/Accents/Cafe\xCC\x81.mp3"},
+        {"e:\\ACCENTS\\CAF\xC3\x89.MP3", "/Accents/Cafe\xCC\x81.mp3"},
+        {"e:\\Accents\\G\xC3\xA9n\xC3\xA9rique\\Song.mp3",
+         "/Accents/Ge\xCC\x81ne\xCC\x81rique/Song.mp3"},
+        {"e:\\Accents\\Composed Cafe\xCC\x81.mp3", "/Accents/Composed Caf\xC3\xA9.mp3"},
+        {"e:\\Accents\\Cafe.mp3", "/Accents/Cafe.mp3"},
         {"e:\\iPod_Control\\itunes\\NewFile.txt", "/iPod_Control/iTunes/NewFile.txt"},
         {"e:\\missing\\ITUNES\\iTunesDB", "/missing/ITUNES/iTunesDB"},
         {"e:\\Music\\F02\\Other.mp3\\inside", "/Music/F02/Other.mp3/inside"},

@@ -34,12 +34,21 @@ std::string DatabaseFile::CompressedPath(const std::string& driveRoot) {
 }
 
 std::optional<DatabaseFile> DatabaseFile::Find(const std::string& driveRoot) {
-    const std::string compressed = CompressedPath(driveRoot);
+    if (std::optional<DatabaseFile> found = FindIn(driveRoot, "\\iPod_Control")) {
+        return found;
+    }
+    // iPhone OS 3 and 4 keep the same files in iTunes_Control.
+    return FindIn(driveRoot, "\\iTunes_Control");
+}
+
+std::optional<DatabaseFile> DatabaseFile::FindIn(const std::string& driveRoot,
+                                                 const std::string& controlFolder) {
+    const std::string compressed = driveRoot + controlFolder + "\\iTunes\\iTunesCDB";
     if (platform::files::FileExists(compressed) &&
         platform::files::FindSize(compressed).value_or(0) > 0) {
         return DatabaseFile(compressed, true);
     }
-    const std::string plain = PlainPath(driveRoot);
+    const std::string plain = driveRoot + controlFolder + "\\iTunes\\itunesdb";
     if (platform::files::FileExists(plain)) {
         return DatabaseFile(plain, false);
     }

@@ -14,7 +14,8 @@
 class DatabaseFile {
 public:
     // iTunesCDB when that file exists and is not empty, else iTunesDB; nullopt when neither
-    // exists. Names match without regard to case, as every path does.
+    // exists. Names match without regard to case, as every path does. Looked for in
+    // iPod_Control\iTunes, then in iTunes_Control\iTunes (iPhone OS 3 and 4).
     static std::optional<DatabaseFile> Find(const std::string& driveRoot);
     static std::string PlainPath(const std::string& driveRoot);      // ...\iTunes\itunesdb
     static std::string CompressedPath(const std::string& driveRoot); // ...\iTunes\iTunesCDB
@@ -27,6 +28,8 @@ public:
     std::vector<std::byte> Read() const;
 
 private:
+    static std::optional<DatabaseFile> FindIn(const std::string& driveRoot,
+                                              const std::string& controlFolder);
     DatabaseFile(std::string path, bool compressedName)
         : path_(std::move(path)), compressedName_(compressedName) {}
 

@@ -2,8 +2,11 @@
 
 #include "app/database/database_file.h"
 #include "app/database/itunesdb_reader.h"
+#include "app/database/media_library_reader.h"
+#include "app/database/shuffle_songs.h"
 #include "app/database/size_text.h"
 #include "app/database/song_file_scan.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -37,26 +40,87 @@ NameList DistinctNames(const std::vector<TSong>& songs, std::u16string TSong::*f
 } // namespace
 
 std::string TiPod::DatabasePath() const {
+    if (const std::string library = MediaLibraryPath(DriveRoot);
+        platform::files::FileExists(library)) {
+        return library;
+    }
     const std::optional<DatabaseFile> file = DatabaseFile::Find(DriveRoot);
-    return file ? file->Path() : DatabaseFile::PlainPath(DriveRoot);
+    if (file) {
+        return file->Path();
+    }
+    const std::string shuffleList = ShuffleListPath(DriveRoot);
+    return platform::files::FileExists(shuffleList) ? shuffleList
+                                                    : DatabaseFile::PlainPath(DriveRoot);
 }
 
 void TiPod::LoadDatabase() {
+    if (LoadMediaLibrary()) {
+        return;
+    }
     const std::optional<DatabaseFile> file = DatabaseFile::Find(DriveRoot);
-    if (!file) {
+    const bool shuffle = platform::files::FileExists(ShuffleListPath(DriveRoot));
+    if (!file && !shuffle) {
         Forget();
         Reading = {DatabaseReading::State::Missing, 0, 0, "there is no database file"};
         return;
     }
-    std::vector<std::byte> bytes;
+    std::vector<std::byte> database;
     try {
-        bytes = file->Read();
+        if (file) {
+            database = file->Read();
+        }
     } catch (const std::exception& error) {
         Forget();
         Reading = {DatabaseReading::State::Unreadable, 0, 0, error.what()};
         throw;
     }
-    LoadFromBuffer(bytes);
+    LoadFromBuffer(database);
+    if (shuffle) {
+        AddShuffleSongs(database);
+    }
+}
+
+// iOS 5 and later keep the library in SQLite instead of an iTunesDB.
+bool TiPod::LoadMediaLibrary() {
+    const std::optional<std::string> host =
+        platform::Drives().ToHostPath(MediaLibraryPath(DriveRoot));
+    if (!host || !platform::files::FileExists(MediaLibraryPath(DriveRoot))) {
+        return false;
+    }
+    MediaLibraryContents library;
+    try {
+        library = ReadMediaLibrary(*host);
+    } catch (const std::exception& error) {
+        Forget();
+        Reading = {DatabaseReading::State::Unreadable, 0, 0, error.what()};
+        throw;
+    }
+    for (TSong& song : library.Songs) {
+        song.SizeText = SizeTextFor(song);
+    }
+    Songs = std::move(library.Songs);
+    Facts = std::move(library.Facts);
+    Playlists = std::move(library.Playlists);
+    SongCount = static_cast<std::int32_t>(Songs.size());
+    Reading = {DatabaseReading::State::Whole, SongCount, SongCount, ""};
+    return true;
+}
+
+// What a shuffle plays that its iTunesDB leaves out goes after the database's songs.
+void TiPod::AddShuffleSongs(std::span<const std::byte> database) {
+    const std::vector<std::uint64_t> ids =
+        database.empty() ? std::vector<std::uint64_t>()
+                         : TrackPersistentIds(database, SectionTable[1]);
+    for (ScannedSong& song : ShuffleSongsBeyond(DriveRoot, Songs, ids)) {
+        Songs.push_back(std::move(song.Song));
+        Facts.push_back(std::move(song.Facts));
+    }
+    SongCount = static_cast<std::int32_t>(Songs.size());
+    // The shuffle plays what its track list names: that list, not a database other tools left
+    // stale or empty, says whether the catalogue is whole.
+    if (!Songs.empty()) {
+        Reading = {DatabaseReading::State::Whole, SongCount, SongCount, ""};
+    }
 }
 
 void TiPod::LoadFromBuffer(std::span<const std::byte> buffer) {

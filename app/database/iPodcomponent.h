@@ -34,6 +34,10 @@ public:
     // When neither file exists, or the file cannot be read, the catalogue is left without songs
     // (never with those of an earlier load). Raises platform::OsError ("Cannot open file %s",
     // "Stream read error"), with Reading saying unreadable and why.
+    // An iPod touch or iPhone with iTunes_Control\iTunes\MediaLibrary.sqlitedb is read from
+    // that instead. On a shuffle with iPod_Control\iTunes\iTunesSD, the songs that list holds
+    // beyond the database's follow them (all of its songs when there is no database), and the
+    // reading is whole when that list gave any.
     void LoadDatabase();
     // The same walk over a database already in memory, with the size lookups on DriveRoot.
     void LoadFromBuffer(std::span<const std::byte> buffer);
@@ -59,12 +63,14 @@ public:
 
     // The song's file: DriveRoot + its location with every ":" turned into "\".
     std::string SongPath(const TSong& song) const;
-    // The database file LoadDatabase reads; DriveRoot + "\iPod_Control\iTunes\itunesdb" when
-    // there is none.
+    // The database file LoadDatabase reads (the media library, the iTunesCDB or iTunesDB, else the
+    // iTunesSD); DriveRoot + "\iPod_Control\iTunes\itunesdb" when there is none.
     std::string DatabasePath() const;
 
 private:
     // Leaves the catalogue without songs or playlists.
     void Forget();
     std::u16string SizeTextFor(const TSong& song) const;
+    bool LoadMediaLibrary();
+    void AddShuffleSongs(std::span<const std::byte> database);
 };

@@ -26,7 +26,8 @@ std::string DriveRootOf(char letter) {
 }
 
 bool HasiPodFolder(const std::string& driveRoot) {
-    return platform::files::DirectoryExists(driveRoot + "\\iPod_Control\\iTunes\\");
+    return platform::files::DirectoryExists(driveRoot + "\\iPod_Control\\iTunes\\") ||
+           platform::files::DirectoryExists(driveRoot + "\\iTunes_Control\\iTunes\\");
 }
 
 std::string SelectorLabel(char letter) {

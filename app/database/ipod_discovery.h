@@ -13,7 +13,8 @@
 std::vector<char> SearchedDriveLetters(std::uint32_t logicalDrives);
 // "e:" for 'e'.
 std::string DriveRootOf(char letter);
-// Whether the drive carries the folder \iPod_Control\iTunes\, which marks an iPod.
+// Whether the drive carries the folder \iPod_Control\iTunes\, which marks an iPod, or
+// \iTunes_Control\iTunes\, which marks an iPod touch or iPhone.
 bool HasiPodFolder(const std::string& driveRoot);
 // The drive's volume label as the selector shows it: in lowercase for a lowercase letter, in
 // uppercase otherwise; empty for a drive without one. Raises what the drive table raises.

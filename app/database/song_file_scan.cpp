@@ -227,8 +227,13 @@ std::optional<ScannedSong> ReadSongFile(const std::string& hostPath) {
 
 std::vector<ScannedSong> ScanSongFiles(const std::string& driveRoot) {
     std::vector<ScannedSong> songs;
-    const std::string music = driveRoot + "\\iPod_Control\\Music";
-    const std::optional<platform::HostEntry> folder = platform::Drives().Resolve(music);
+    // An iPod touch or iPhone keeps its songs in iTunes_Control\Music.
+    std::string music = driveRoot + "\\iPod_Control\\Music";
+    std::optional<platform::HostEntry> folder = platform::Drives().Resolve(music);
+    if (!folder || !folder->folder) {
+        music = driveRoot + "\\iTunes_Control\\Music";
+        folder = platform::Drives().Resolve(music);
+    }
     if (!folder || !folder->folder) {
         return songs;
     }

@@ -1,6 +1,7 @@
 #include "app/output/output_naming.h"
 
 #include "platform/ascii.h"
+#include "platform/name_forms.h"
 
 #include <algorithm>
 
@@ -109,9 +110,12 @@ std::string DestinationFolder(std::string_view confirmedPath) {
 }
 
 std::string SafeFileName(std::string_view title, std::string_view extension) {
-    // A song without a title is named as a name template names one.
-    std::string safeTitle = ReplaceForbidden(title.empty() ? UnknownTitle : title);
-    std::string safeExtension = ReplaceForbidden(extension);
+    // A song without a title is named as a name template names one; a title read from a
+    // decomposed file name (HFS+) is written composed, as every other is.
+    const std::string composedTitle =
+        title.empty() ? std::string(UnknownTitle) : platform::text::ComposedForm(title);
+    std::string safeTitle = ReplaceForbidden(composedTitle);
+    std::string safeExtension = ReplaceForbidden(platform::text::ComposedForm(extension));
     std::string name;
     if (safeExtension.size() < MaxFileNameBytes)
         name = std::string(CutUtf8(safeTitle, MaxFileNameBytes - safeExtension.size())) +

@@ -23,10 +23,10 @@ constexpr std::size_t MaxFileNameBytes = 255;
 constexpr std::string_view UnknownTitle = "Unknown";
 
 // `title` + `extension` made into a name that Windows and FAT can hold, that stays inside its
-// folder and that no file manager hides: forbidden characters, trailing dots or spaces and a
-// leading dot become "_", a device name (CON, NUL.mp3, com1.live.mp3) gets a "_" after it, an
-// overlong name is cut (on a character boundary) while keeping the extension, and an empty title
-// is UnknownTitle.
+// folder and that no file manager hides, always in composed (NFC) form: forbidden characters,
+// trailing dots or spaces and a leading dot become "_", a device name (CON, NUL.mp3,
+// com1.live.mp3) gets a "_" after it, an overlong name is cut (on a character boundary) while
+// keeping the extension, and an empty title is UnknownTitle.
 std::string SafeFileName(std::string_view title, std::string_view extension);
 
 // destination folder + "\" + the safe title + the extension of the song's location
