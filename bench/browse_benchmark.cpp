@@ -51,7 +51,7 @@ void RunBrowseBenchmark(BenchMachine& machine, int tracks) {
 
     TimeStep("load", [&] {
         window.SelectedDrive = u"e:";
-        window.LoadSelectedPod();
+        window.LoadSelectedPod("FormShow:");
     });
     if (window.iPod.GetSongCount() != tracks)
         throw std::runtime_error("the catalogue holds " +

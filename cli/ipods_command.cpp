@@ -8,6 +8,7 @@
 #include "cli/exit_codes.h"
 #include "cli/list_command.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 
 #include <exception>
 #include <string>
