@@ -23,3 +23,8 @@ quillmere_test(cli_progress_test SOURCES cli_progress_test.cpp LIBS quillmere_cl
 quillmere_test(cli_every_ipod_test SOURCES cli_every_ipod_test.cpp LIBS quillmere_cli quillmere_dbwriter)
 add_dependencies(cli_every_ipod_test quillmere-cli)
 target_compile_definitions(cli_every_ipod_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")
+
+# Every command on an iPod mounted read-only from an image, whose bytes must come out unchanged.
+quillmere_test(cli_read_only_test SOURCES cli_read_only_test.cpp LIBS quillmere_dbwriter)
+add_dependencies(cli_read_only_test quillmere-cli)
+target_compile_definitions(cli_read_only_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")

@@ -51,10 +51,11 @@ LoopVolume::LoopVolume(const std::filesystem::path& image, const std::filesystem
     Mount();
 }
 
-bool LoopVolume::Mount() {
+bool LoopVolume::Mount(Access access) {
     if (mounted_ || loop_ < 0)
         return mounted_;
-    if (mount(device_.c_str(), folder_.c_str(), "ext4", 0, nullptr) != 0) {
+    const unsigned long flags = access == Access::ReadOnly ? MS_RDONLY : 0;
+    if (mount(device_.c_str(), folder_.c_str(), "ext4", flags, nullptr) != 0) {
         problem_ = "cannot mount " + device_ + ": " + std::strerror(errno);
         return false;
     }

@@ -18,7 +18,8 @@ public:
 
     const std::string& Problem() const { return problem_; }
     bool Mounted() const { return mounted_; }
-    bool Mount(); // again, after Unmount
+    enum class Access { ReadWrite, ReadOnly };
+    bool Mount(Access access = Access::ReadWrite); // again, after Unmount
     void Unmount();
 
 private:
