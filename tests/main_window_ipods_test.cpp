@@ -243,10 +243,11 @@ TEST_F(MainWindowIpodsTest, AnIpodPickedOrArrivingWithoutAWholeDatabaseShowsNoOt
     EXPECT_THAT(Column(main.AdvStringGridSong, 1), ElementsAre("File 1", "File 2", "File 3"));
     EXPECT_EQ(main.StatusText(), "3 Files found in your iPod.");
 
-    // A device arrival reloads the chosen iPod, and asks again.
+    // The chosen iPod arriving again reloads it, and asks again.
     WriteBytes(other / "iPod_Control" / "iTunes" / "iTunesDB", RandomBytes());
     ui_.boxes.answers = {MessageBoxAnswer::No};
-    main.WndProc(platform::WM_DEVICECHANGE, platform::DBT_DEVICEARRIVAL, 0);
+    main.WndProc(platform::WM_DEVICECHANGE, platform::DBT_DEVICEARRIVAL,
+                 platform::DriveUnitMask('f'));
     ASSERT_EQ(ui_.boxes.shown.size(), 3u);
     EXPECT_EQ(ui_.boxes.shown[2].text, "The music database of this iPod cannot be read. List the "
                                        "songs from the song files instead?");
