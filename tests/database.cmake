@@ -7,3 +7,5 @@ quillmere_test(database_file_test SOURCES database_file_test.cpp LIBS quillmere_
 quillmere_test(audio_format_test SOURCES audio_format_test.cpp LIBS quillmere_core quillmere_dbwriter)
 quillmere_test(song_file_scan_test SOURCES song_file_scan_test.cpp LIBS quillmere_core quillmere_dbwriter)
 quillmere_test(size_text_test SOURCES size_text_test.cpp LIBS quillmere_core)
+quillmere_test(track_statistics_test SOURCES track_statistics_test.cpp LIBS quillmere_core quillmere_dbwriter)
+quillmere_test(play_counts_test SOURCES play_counts_test.cpp LIBS quillmere_core quillmere_dbwriter)

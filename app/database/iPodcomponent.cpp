@@ -2,6 +2,7 @@
 
 #include "app/database/database_file.h"
 #include "app/database/itunesdb_reader.h"
+#include "app/database/play_counts.h"
 #include "app/database/size_text.h"
 #include "app/database/song_file_scan.h"
 #include "platform/files.h"
@@ -47,6 +48,7 @@ void TiPod::LoadDatabase() {
         return;
     }
     LoadFromBuffer(file->Read());
+    PlayCountsProblem = MergePlayCountsFile(DriveRoot, Facts);
 }
 
 void TiPod::LoadFromBuffer(std::span<const std::byte> buffer) {

@@ -25,11 +25,15 @@ public:
     std::vector<Playlist> Playlists; // the database's, less the hidden one of the whole library
     std::int32_t SongCount = 0;   // never more than Songs.size()
     SectionEntry SectionTable[4]; // indexed by section type 1..3; entry 0 is unused
+    // Why LoadDatabase passed over the iPod's Play Counts file (see MergePlayCountsFile); empty
+    // when it merged it or there is none. Its callers log it.
+    std::string PlayCountsProblem;
 
     // Reads the database of DriveRoot: iPod_Control\iTunes\iTunesCDB when it is there and not
-    // empty (inflated when compressed), else iPod_Control\iTunes\itunesdb; when neither exists
-    // everything stays as it was. Raises platform::OsError ("Cannot open file %s", "Stream read
-    // error").
+    // empty (inflated when compressed), else iPod_Control\iTunes\itunesdb, and merges
+    // iPod_Control\iTunes\Play Counts into the facts (a file it cannot merge is left, as
+    // PlayCountsProblem says); when neither database exists everything stays as it was. Raises
+    // platform::OsError ("Cannot open file %s", "Stream read error").
     void LoadDatabase();
     // The same walk over a database already in memory, with the size lookups on DriveRoot.
     void LoadFromBuffer(std::span<const std::byte> buffer);
