@@ -8,6 +8,7 @@
 #include "app/copy/copy_messages.h"
 #include "app/copy/copy_thread.h"
 #include "app/database/ipod_discovery.h"
+#include "app/database/play_counts.h"
 #include "app/product_addresses.h"
 #include "app/storage/error_log.h"
 #include "app/storage/layout_file.h"
@@ -431,6 +432,9 @@ void TFormMain::LoadSelectedPod() {
 void TFormMain::LoadCatalogue() {
     ++catalogueGeneration_;
     iPod.LoadDatabase();
+    if (!iPod.PlayCountsProblem.empty())
+        TLogClass::WriteErrorLog("LoadDatabase:" + PlayCounts::PathOn(iPod.DriveRoot) +
+                                 " passed over: " + iPod.PlayCountsProblem);
 }
 
 bool TFormMain::GetiPodDriver() {
