@@ -122,6 +122,8 @@ std::string TFormReport::PathText(std::size_t i) const {
         return "Not copied: the copy stopped before this file";
     case CopyOutcome::Failed:
         return "Not copied: " + WithShownPath((*ReportResults)[i].Reason);
+    case CopyOutcome::AlreadyHeld:
+        return kAlreadyHeldReason;
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "app/copy/copy_messages.h"
 #include "app/copy/copy_thread.h"
 #include "app/database/iPodcomponent.h"
+#include "app/output/destination_library.h"
 #include "app/output/playlist_export.h"
 #include "app/output/shown_paths.h"
 #include "app/storage/error_log.h"
@@ -43,6 +44,7 @@ struct CopyRequest {
     std::vector<std::string> searches;
     std::vector<std::string> playlists; // --playlist
     bool writePlaylists = false;        // --playlists
+    bool update = false;                // --update: only the songs DEST does not hold yet
     std::optional<bool> overwrite; // unset: the saved option
     CatalogueSource source = CatalogueSource::Database;
     bool quiet = false; // no progress line even on a terminal
@@ -70,6 +72,8 @@ std::optional<CopyRequest> ParseCopyArguments(const std::vector<std::string>& ar
             request.playlists.push_back(args[++i]);
         } else if (word == "--playlists") {
             request.writePlaylists = true;
+        } else if (word == "--update") {
+            request.update = true;
         } else if (word == "--name") {
             if (i + 1 == args.size()) {
                 problem = "--name needs a TEMPLATE";
@@ -238,6 +242,8 @@ std::string WhyNotCopied(const CopyResult& result, bool abandoned) {
     case CopyOutcome::NotReached:
         return abandoned ? "not copied: interrupted"
                          : "not copied: the copy stopped at an earlier song";
+    case CopyOutcome::AlreadyHeld:
+        return kAlreadyHeldReason;
     case CopyOutcome::Copied:
         break;
     }
@@ -249,7 +255,8 @@ std::string WhyNotCopied(const CopyResult& result, bool abandoned) {
 std::string CopyUsageText() {
     return "Usage: quillmere-cli copy FOLDER DEST [--all] [--title TEXT]... [--search TEXT]...\n"
            "                             [--playlist NAME]... [--name TEMPLATE] [--playlists]\n"
-           "                             [--overwrite | --no-overwrite] [--scan] [--quiet]\n"
+           "                             [--overwrite | --no-overwrite] [--update] [--scan]\n"
+           "                             [--quiet]\n"
            "\n"
            "  Copies songs of the iPod in FOLDER into the existing folder DEST, each named\n"
            "  after its title. --all takes every song, --title the songs of that title (letter\n"
@@ -272,6 +279,14 @@ std::string CopyUsageText() {
            "  was copied: UTF-8, #EXTM3U, then per copied song #EXTINF:SECONDS,ARTIST - TITLE\n"
            "  and the file's path relative to DEST. An existing playlist file is replaced only\n"
            "  when overwriting, else numbered like songs.\n"
+           "  --update copies only the songs DEST does not hold yet; the others are listed as\n"
+           "  \"Already in the destination\". DEST keeps the songs copied into it in the file\n"
+           "  .quillmere-library.tsv (persistent id, size on the iPod, path), rewritten after\n"
+           "  every copy; a song is held when it is listed there with its present size and its\n"
+           "  file is there, or, when not listed, when the file its name gives is there with\n"
+           "  the size of its file on the iPod. A song whose file on the iPod changed size is\n"
+           "  copied again over its old copy. With --update, --playlists names every song of\n"
+           "  a playlist that DEST holds and replaces the playlist files of an earlier copy.\n"
            "  --scan takes the songs from the song files under iPod_Control/Music and their\n"
            "  tags instead of the database, for an iPod whose database is lost or damaged.\n"
            "  Prints per song: title TAB the path written, or title TAB why it was not copied;\n"
@@ -326,6 +341,14 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     const CopyDestination destination{*destinationFolder, request->naming};
+    LibraryRecord record;
+    try {
+        record = LibraryRecord::ReadFrom(*destinationFolder);
+    } catch (const std::exception& failure) {
+        err << "quillmere-cli copy: the library record was passed over: "
+            << WithShownPath(failure.what()) << "\n";
+    }
+    DestinationLibrary library(*destinationFolder, std::move(record));
     CopyJob job;
     for (std::int32_t i = 0; i < pod->GetSongCount(); ++i) {
         const auto index = static_cast<std::size_t>(i);
@@ -336,6 +359,9 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "quillmere-cli copy: no song of " << request->folder << " matches\n";
         return kExitFailure;
     }
+
+    if (request->update)
+        job.Plans = library.PlanUpdate(*pod, job);
 
     TSettingsStore settings;
     const bool savedOverwrite = ReadSavedOverwrite(settings);
@@ -353,6 +379,7 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     worker.CopyTargets = &job.Targets;
     worker.CopyNames = &job.Names;
     worker.CopyResults = &job.Results;
+    worker.CopyPlans = request->update ? &job.Plans : nullptr;
     worker.MakeFolders = destination.HasFolders();
     int interruptedBy = 0;
     {
@@ -367,13 +394,25 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     if (progress)
         progress->Clear();
+    // The songs done stay listed, an interrupted or stopped copy's as well.
+    std::string recordProblem;
+    try {
+        library.RecordJob(*pod, job);
+    } catch (const std::exception& failure) {
+        recordProblem = WithShownPath(failure.what());
+    }
     TLogClass::SetAppDirSource(nullptr);
 
     std::size_t notCopied = 0;
+    std::size_t copied = 0;
     for (std::size_t i = 0; i < job.Count(); ++i) {
         out << EscapeField(job.Names[i]) << '\t';
-        if (job.Results[i].Outcome == CopyOutcome::Copied) {
+        const CopyOutcome outcome = job.Results[i].Outcome;
+        if (outcome == CopyOutcome::Copied) {
             out << EscapeField(ShownPath(job.Targets[i]));
+            ++copied;
+        } else if (outcome == CopyOutcome::AlreadyHeld) {
+            out << EscapeField(kAlreadyHeldReason);
         } else {
             out << EscapeField(WhyNotCopied(job.Results[i], worker.Abandoned()));
             ++notCopied;
@@ -383,10 +422,11 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     // Playlists name the songs that were copied; an interrupted copy writes none.
     std::size_t playlistsNotWritten = 0;
     if (request->writePlaylists && interruptedBy == 0) {
-        PlaylistWriter writer(*destinationFolder, overwrite);
+        // An update refreshes the playlists an earlier copy wrote instead of numbering new ones.
+        PlaylistWriter writer(*destinationFolder, overwrite || request->update);
         for (const Playlist& playlist : pod->Playlists) {
-            const std::vector<PlaylistEntry> entries =
-                CopiedEntries(*pod, playlist, job, *destinationFolder);
+            const std::vector<PlaylistEntry> entries = CopiedEntries(
+                *pod, playlist, job, *destinationFolder, request->update ? &library : nullptr);
             if (entries.empty())
                 continue;
             const std::string name = platform::text::WideToAnsi(playlist.Name);
@@ -406,12 +446,15 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "quillmere-cli copy: the copy stopped: " << WithShownPath(worker.StopReason())
             << "\n";
     else if (worker.Abandoned())
-        err << "quillmere-cli copy: interrupted: " << job.Count() - notCopied << " of "
+        err << "quillmere-cli copy: interrupted: " << copied << " of "
             << job.Count() << (job.Count() == 1 ? " song" : " songs") << " copied\n";
     if (notCopied > 0)
         err << "quillmere-cli copy: " << notCopied << " of " << job.Count()
             << (job.Count() == 1 ? " song" : " songs") << (notCopied == 1 ? " was" : " were")
             << " not copied\n";
+    if (!recordProblem.empty())
+        err << "quillmere-cli copy: the library record was not written: " << recordProblem
+            << "\n";
     if (playlistsNotWritten > 0)
         err << "quillmere-cli copy: " << playlistsNotWritten
             << (playlistsNotWritten == 1 ? " playlist was" : " playlists were") << " not written\n";

@@ -19,6 +19,17 @@ enum class CopyOutcome {
     Copied,        // complete, at the entry's CopyTargets path
     MissingSource, // no file at the source path; skipped
     Failed,        // this entry's error (the reason says which)
+    AlreadyHeld,   // the destination holds the song already, at the entry's CopyTargets path
+};
+
+// The reason of an AlreadyHeld entry, as the report and the command line show it.
+inline constexpr const char* kAlreadyHeldReason = "Already in the destination";
+
+// What a copy that takes only the songs new to its destination does with an entry.
+enum class EntryPlan {
+    Copy,    // as every copy does
+    Skip,    // the destination holds the song: nothing is written
+    Replace, // the song's file changed on the iPod: its old copy, at the target path, is replaced
 };
 
 struct CopyResult {
@@ -52,6 +63,7 @@ struct CopyJob {
     TStringList Names;
     std::vector<CopyResult> Results;
     std::vector<std::size_t> Songs; // the index of each entry's song in the catalogue
+    std::vector<EntryPlan> Plans;   // empty, or one per entry when copying only what is new
 
     // Adds the catalogue's song at `index`.
     void Add(const TiPod& pod, std::size_t index, const CopyDestination& destination);

@@ -139,15 +139,26 @@ void TCopyThread::Execute() {
 
 std::int64_t TCopyThread::TotalOfExistingSources() const {
     std::int64_t total = 0;
-    for (const std::string& source : *CopySources) {
-        auto entry = platform::Drives().Resolve(source);
+    for (std::size_t index = 0; index < CopySources->size(); ++index) {
+        if (PlanOf(index) == EntryPlan::Skip)
+            continue;
+        auto entry = platform::Drives().Resolve((*CopySources)[index]);
         if (entry && entry->exists && !entry->folder)
             total += static_cast<std::int64_t>(entry->size);
     }
     return total;
 }
 
+EntryPlan TCopyThread::PlanOf(std::size_t index) const {
+    return CopyPlans && index < CopyPlans->size() ? (*CopyPlans)[index] : EntryPlan::Copy;
+}
+
 void TCopyThread::CopyEntry(std::size_t index) {
+    const EntryPlan plan = PlanOf(index);
+    if (plan == EntryPlan::Skip) {
+        SetResult(index, CopyOutcome::AlreadyHeld, kAlreadyHeldReason);
+        return;
+    }
     const std::string& source = (*CopySources)[index];
     if (!platform::files::FileExists(source)) {
         SetResult(index, CopyOutcome::MissingSource, "Source file not found: " + source);
@@ -159,7 +170,7 @@ void TCopyThread::CopyEntry(std::size_t index) {
     std::optional<platform::files::InputFile> input;
     input.emplace(source);
     const std::string& planned = (*CopyTargets)[index];
-    std::optional<std::string> destination = ChooseDestination(planned);
+    std::optional<std::string> destination = ChooseDestination(planned, plan);
     if (!destination) {
         SetResult(index, CopyOutcome::Failed, "No free numbered name for " + planned);
         return;
@@ -180,8 +191,9 @@ void TCopyThread::CopyEntry(std::size_t index) {
     SetResult(index, CopyOutcome::Copied, {});
 }
 
-std::optional<std::string> TCopyThread::ChooseDestination(const std::string& planned) const {
-    const bool overwrite = overwriteExisting_.load();
+std::optional<std::string> TCopyThread::ChooseDestination(const std::string& planned,
+                                                          EntryPlan plan) const {
+    const bool overwrite = overwriteExisting_.load() || plan == EntryPlan::Replace;
     if (!platform::files::FileExists(planned))
         return planned;
     // A file this job wrote is never replaced by a later one of the same job.

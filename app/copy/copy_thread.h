@@ -37,6 +37,10 @@ public:
     TStringList* CopyTargets = nullptr;
     TStringList* CopyNames = nullptr;
     std::vector<CopyResult>* CopyResults = nullptr;
+    // When set, one plan per entry (a copy of only what is new): Skip entries are reported
+    // AlreadyHeld and not copied; Replace entries replace the file at their target whatever the
+    // overwrite option says.
+    const std::vector<EntryPlan>* CopyPlans = nullptr;
     // The destinations lie in folders below the job's folder (a name template's): the missing
     // ones are made for each file, and removed again when its copy fails or is abandoned.
     bool MakeFolders = false;
@@ -63,7 +67,8 @@ protected:
 private:
     std::int64_t TotalOfExistingSources() const;
     void CopyEntry(std::size_t index);
-    std::optional<std::string> ChooseDestination(const std::string& planned) const;
+    std::optional<std::string> ChooseDestination(const std::string& planned, EntryPlan plan) const;
+    EntryPlan PlanOf(std::size_t index) const;
     void CopyBlocks(std::optional<platform::files::InputFile>& input,
                     const std::string& destination);
     void PassGate();

@@ -1,0 +1,80 @@
+#include "app/output/destination_library.h"
+
+#include "app/database/iPodcomponent.h"
+#include "app/output/playlist_export.h"
+#include "platform/drives.h"
+
+#include <utility>
+
+namespace {
+
+// The size of the file at `path`; nullopt when no file is there.
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+    const auto entry = platform::Drives().Resolve(path);
+    if (!entry || !entry->exists || entry->folder)
+        return std::nullopt;
+    return entry->size;
+}
+
+std::uint64_t PersistentIdOf(const TiPod& pod, std::size_t index) {
+    return index < pod.Facts.size() ? pod.Facts[index].PersistentId : 0;
+}
+
+} // namespace
+
+DestinationLibrary::DestinationLibrary(std::string folder, LibraryRecord record)
+    : folder_(std::move(folder)), record_(std::move(record)) {}
+
+DestinationLibrary::Holding DestinationLibrary::Judge(const TiPod& pod, std::size_t index,
+                                                      const std::string& source,
+                                                      const std::string& planned) const {
+    const std::optional<std::uint64_t> sourceSize = FileSize(source);
+    if (!sourceSize)
+        return {EntryPlan::Copy, planned};
+    if (const LibraryRecordEntry* entry = record_.Find(PersistentIdOf(pod, index))) {
+        std::string copy = LibraryRecord::PathIn(folder_, *entry);
+        if (FileSize(copy))
+            return {entry->Size == *sourceSize ? EntryPlan::Skip : EntryPlan::Replace,
+                    std::move(copy)};
+    }
+    if (FileSize(planned) == sourceSize)
+        return {EntryPlan::Skip, planned};
+    return {EntryPlan::Copy, planned};
+}
+
+std::vector<EntryPlan> DestinationLibrary::PlanUpdate(const TiPod& pod, CopyJob& job) const {
+    std::vector<EntryPlan> plans;
+    plans.reserve(job.Count());
+    for (std::size_t i = 0; i < job.Count(); ++i) {
+        const std::size_t song = i < job.Songs.size() ? job.Songs[i] : pod.Songs.size();
+        Holding holding = Judge(pod, song, job.Sources[i], job.Targets[i]);
+        plans.push_back(holding.plan);
+        job.Targets[i] = std::move(holding.path);
+    }
+    return plans;
+}
+
+std::optional<std::string> DestinationLibrary::RecordedCopy(const TiPod& pod,
+                                                            std::size_t index) const {
+    const LibraryRecordEntry* entry = record_.Find(PersistentIdOf(pod, index));
+    if (!entry || index >= pod.Songs.size())
+        return std::nullopt;
+    std::string copy = LibraryRecord::PathIn(folder_, *entry);
+    if (!FileSize(copy) || FileSize(pod.SongPath(pod.Songs[index])) != entry->Size)
+        return std::nullopt;
+    return copy;
+}
+
+void DestinationLibrary::RecordJob(const TiPod& pod, const CopyJob& job) {
+    for (std::size_t i = 0; i < job.Count() && i < job.Results.size() && i < job.Songs.size();
+         ++i) {
+        const CopyOutcome outcome = job.Results[i].Outcome;
+        if (outcome != CopyOutcome::Copied && outcome != CopyOutcome::AlreadyHeld)
+            continue;
+        const std::uint64_t id = PersistentIdOf(pod, job.Songs[i]);
+        const std::optional<std::uint64_t> size = FileSize(job.Sources[i]);
+        if (id != 0 && size)
+            record_.Put({id, *size, PathBelow(folder_, job.Targets[i])});
+    }
+    record_.WriteTo(folder_);
+}
