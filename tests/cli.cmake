@@ -18,3 +18,8 @@ add_dependencies(cli_library_test quillmere-cli)
 target_compile_definitions(cli_library_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")
 
 quillmere_test(cli_progress_test SOURCES cli_progress_test.cpp LIBS quillmere_cli)
+
+# copy --update: copying again only what is new, as a user runs it.
+quillmere_test(cli_update_test SOURCES cli_update_test.cpp LIBS quillmere_dbwriter)
+add_dependencies(cli_update_test quillmere-cli)
+target_compile_definitions(cli_update_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")

@@ -165,6 +165,12 @@ TEST_F(DestinationLibraryTest, TheRecordAndTheFilesThereTellWhichSongsAreHeld) {
          LibraryRecordEntry{0x11, 0, "I.mp3"}, EntryPlan::Copy, "I.mp3"},
         {"another song's id listed for its file", {u"J", 0x21, 100}, {{"J.mp3", 100}},
          LibraryRecordEntry{0x99, 100, "J.mp3"}, EntryPlan::Skip, "J.mp3"},
+        {"unlisted, at a numbered variant of its name", {u"L", 0x41, 100},
+         {{"L.mp3", 90}, {"L(1).mp3", 80}, {"L(2).mp3", 100}}, std::nullopt, EntryPlan::Skip,
+         "L(2).mp3"},
+        {"unlisted, no numbered variant of its size", {u"M", 0x51, 100},
+         {{"M.mp3", 90}, {"M(1).mp3", 80}, {"M(3).mp3", 100}}, std::nullopt, EntryPlan::Copy,
+         "M.mp3"},
         {"listed path is a folder", {u"K", 0x31, 100}, {{"Old/K.mp3/inner", 1}},
          LibraryRecordEntry{0x31, 100, "Old/K.mp3"}, EntryPlan::Copy, "K.mp3"},
     };

@@ -1,8 +1,10 @@
 #include "app/output/destination_library.h"
 
 #include "app/database/iPodcomponent.h"
+#include "app/output/output_naming.h"
 #include "app/output/playlist_export.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 
 #include <utility>
 
@@ -37,8 +39,14 @@ DestinationLibrary::Holding DestinationLibrary::Judge(const TiPod& pod, std::siz
             return {entry->Size == *sourceSize ? EntryPlan::Skip : EntryPlan::Replace,
                     std::move(copy)};
     }
-    if (FileSize(planned) == sourceSize)
-        return {EntryPlan::Skip, planned};
+    // A song copied before the record was kept lies at its name, or at the numbered name its
+    // copy took when another song had that name.
+    std::optional<std::uint64_t> size = FileSize(planned);
+    for (std::uint64_t n = 1; size; ++n) {
+        if (size == sourceSize)
+            return {EntryPlan::Skip, n == 1 ? planned : NumberedVariant(planned, n - 1)};
+        size = FileSize(NumberedVariant(planned, n));
+    }
     return {EntryPlan::Copy, planned};
 }
 
@@ -76,5 +84,8 @@ void DestinationLibrary::RecordJob(const TiPod& pod, const CopyJob& job) {
         if (id != 0 && size)
             record_.Put({id, *size, PathBelow(folder_, job.Targets[i])});
     }
+    // Songs without ids (read from their files) leave no record where there was none.
+    if (record_.Size() == 0 && !platform::files::FileExists(LibraryRecord::FileIn(folder_)))
+        return;
     record_.WriteTo(folder_);
 }

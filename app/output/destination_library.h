@@ -13,7 +13,8 @@ class TiPod;
 // What a destination folder holds of an iPod's songs. A song is held when its persistent id is
 // in the folder's library record with the size its file on the iPod has now and its copy is
 // still there; a song the record does not list (copied before the record was kept, or read from
-// its file and so without an id) when the file its name gives is there with that size.
+// its file and so without an id) when the file its name gives, or a numbered variant of it that
+// a copy without overwriting made, is there with that size.
 class DestinationLibrary {
 public:
     // `folder`: the destination, a Windows path; `record`: the library record read from it.
@@ -30,7 +31,8 @@ public:
     std::optional<std::string> RecordedCopy(const TiPod& pod, std::size_t index) const;
 
     // Lists in the record every song of `job` that was copied or found held, with the size of its
-    // file on the iPod, and writes the record into the folder. Raises platform::OsError naming
+    // file on the iPod, and writes the record into the folder (unless it would be empty and the
+    // folder has none). Raises platform::OsError naming
     // the record when it cannot be written.
     void RecordJob(const TiPod& pod, const CopyJob& job);
 

@@ -65,10 +65,6 @@ std::string IdText(std::uint64_t id) {
     return text;
 }
 
-std::string RecordPath(const std::string& folder) {
-    return folder + "\\" + std::string(LibraryRecord::FileName);
-}
-
 } // namespace
 
 LibraryRecord LibraryRecord::FromText(std::string_view text) {
@@ -97,7 +93,7 @@ std::string LibraryRecord::Text() const {
 }
 
 LibraryRecord LibraryRecord::ReadFrom(const std::string& folder) {
-    const std::string path = RecordPath(folder);
+    const std::string path = FileIn(folder);
     if (!platform::files::FileExists(path))
         return {};
     const std::vector<std::byte> bytes = platform::files::ReadWholeFile(path);
@@ -105,7 +101,7 @@ LibraryRecord LibraryRecord::ReadFrom(const std::string& folder) {
 }
 
 void LibraryRecord::WriteTo(const std::string& folder) const {
-    platform::files::WriteFileAtomically(RecordPath(folder), Text());
+    platform::files::WriteFileAtomically(FileIn(folder), Text());
 }
 
 const LibraryRecordEntry* LibraryRecord::Find(std::uint64_t persistentId) const {
@@ -123,6 +119,10 @@ void LibraryRecord::Put(LibraryRecordEntry entry) {
         entries_.erase(other->second);
     idOfPath_[std::move(key)] = entry.PersistentId;
     entries_[entry.PersistentId] = std::move(entry);
+}
+
+std::string LibraryRecord::FileIn(const std::string& folder) {
+    return folder + "\\" + std::string(FileName);
 }
 
 std::string LibraryRecord::PathIn(const std::string& folder, const LibraryRecordEntry& entry) {

@@ -44,6 +44,8 @@ public:
     void Put(LibraryRecordEntry entry);
     std::size_t Size() const { return entries_.size(); }
 
+    // The Windows path of the record of `folder`.
+    static std::string FileIn(const std::string& folder);
     // The Windows path of `entry`'s copy in `folder`.
     static std::string PathIn(const std::string& folder, const LibraryRecordEntry& entry);
 
