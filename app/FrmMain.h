@@ -6,6 +6,7 @@
 #include "app/component/XP_ButtonSmall.h"
 #include "app/copy/copy_job.h"
 #include "app/database/iPodcomponent.h"
+#include "app/output/destination_library.h"
 #include "app/storage/settings_store.h"
 #include "platform/messages.h"
 #include "platform/ui/save_dialog.h"
@@ -59,6 +60,9 @@ public:
     std::unique_ptr<TStringList> CopyNames;
     std::vector<CopyResult> CopyResults; // what became of each entry of the job
     std::string CopyFolder;              // the folder the user chose for the job
+    std::vector<std::size_t> CopySongs;  // each entry's song in the catalogue; past its end: none
+    std::vector<EntryPlan> CopyPlans;    // one per entry when copying only what is new
+    std::optional<DestinationLibrary> CopyLibrary; // what the job's folder holds
     std::unique_ptr<TCopyThread> CopyThread;
 
     // The two other windows, created at start-up and reused.
@@ -122,6 +126,8 @@ public:
     void SetPlayOnDoubleClick(bool value) { Settings.SetPlayOnDoubleClick(value); }
     void SetOverwriteExisting(bool value) { Settings.SetOverwriteExisting(value); }
     void SetSortIntoFolders(bool value) { Settings.SetSortIntoFolders(value); }
+    void SetUpdateOnly(bool value) { Settings.SetUpdateOnly(value); }
+    void SetWritePlaylists(bool value) { Settings.SetWritePlaylists(value); }
 
     void ShowStatus(const std::string& text);
     std::string StatusText() const;
@@ -233,6 +239,9 @@ private:
     std::optional<NameTemplate> LibraryLayout() const;
     void FinishJob(const std::string& status);
     void AbandonJob();
+    CopyJob JobOfLists() const;
+    void RecordJob();
+    void WriteJobPlaylists();
     std::string StopStatus() const;
 
     SkinnedWindow* skin_ = nullptr;
@@ -242,6 +251,7 @@ private:
     platform::ui::SaveDialogRequest saveRequest_; // the dialog keeps what it last proposed
     int addedRows_ = 0;        // rows added by the rebuild in progress
     std::uint32_t catalogueGeneration_ = 0; // changes with every load, to date the rows
+    std::uint32_t copyGeneration_ = 0;      // the catalogue's when the job was made
     std::unique_ptr<TSongTexts> songTexts_; // the catalogue's texts, converted once per load
     std::uint32_t songTextsGeneration_ = 0;
     const TSongTexts& SongTexts();
