@@ -5,9 +5,11 @@
 #include "app/output/destination_library.h"
 #include "app/output/library_record.h"
 #include "app/output/name_template.h"
+#include "app/output/output_naming.h"
 #include "bench/bench_ipod.h"
 #include "bench/stopwatch.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,26 +73,29 @@ void RunUpdateBenchmark(BenchMachine& machine, int tracks) {
     CopyJob first = WholeLibraryJob(pod, destination);
     for (std::size_t i = 0; i < first.Count(); ++i) {
         const auto size = platform::Drives().Resolve(first.Sources[i]);
+        // Songs of one name and album get numbered names, as a copy without overwriting gives.
+        const std::string planned = first.Targets[i];
+        for (std::uint64_t n = 1; platform::files::FileExists(first.Targets[i]); ++n)
+            first.Targets[i] = NumberedVariant(planned, n);
         PlaceCopy(first.Targets[i], size ? size->size : 0);
         first.Results[i].Outcome = CopyOutcome::Copied;
     }
     DestinationLibrary("f:", LibraryRecord{}).RecordJob(pod, first);
 
-    // The files were just written, so the cache is warm. Making the job (naming every song) is
-    // part of what an update does before it copies.
+    // The files were just written, so the cache is warm. Naming every song makes the job, as
+    // for any copy; deciding is reading the record and looking at the files it names.
+    const Stopwatch naming;
+    CopyJob job = WholeLibraryJob(pod, destination);
+    PrintFigure("name", naming.Seconds());
+    const CopyJob named = job;
+
     const Stopwatch byRecord;
-    {
-        CopyJob job = WholeLibraryJob(pod, destination);
-        const DestinationLibrary library("f:", LibraryRecord::ReadFrom("f:"));
-        ExpectNothingNew(library.PlanUpdate(pod, job), "the record");
-    }
+    const DestinationLibrary library("f:", LibraryRecord::ReadFrom("f:"));
+    ExpectNothingNew(library.PlanUpdate(pod, job), "the record");
     PrintFigure("decide", byRecord.Seconds());
 
+    job = named;
     const Stopwatch byNames;
-    {
-        CopyJob job = WholeLibraryJob(pod, destination);
-        const DestinationLibrary library("f:", LibraryRecord{});
-        ExpectNothingNew(library.PlanUpdate(pod, job), "the names");
-    }
+    ExpectNothingNew(DestinationLibrary("f:", LibraryRecord{}).PlanUpdate(pod, job), "the names");
     PrintFigure("decide-without-record", byNames.Seconds());
 }

@@ -6,12 +6,29 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace {
 
-// The size of the file at `path`; nullopt when no file is there.
+// The size of the file at `path`; nullopt when no file is there. An update asks this of every
+// song twice, so the path is first tried as written below its drive's folder, at the cost of
+// one stat; only a path not found so goes through the drive table's lookup, which also finds
+// names that differ in letter case.
 std::optional<std::uint64_t> FileSize(const std::string& path) {
+    if (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) {
+        if (const std::optional<std::string> folder = platform::Drives().HostFolder(path[0])) {
+            std::string host = *folder + path.substr(2);
+            std::replace(host.begin() + static_cast<std::ptrdiff_t>(folder->size()), host.end(),
+                         '\\', '/');
+            struct stat info {};
+            if (host.find("/.") == std::string::npos && stat(host.c_str(), &info) == 0)
+                return S_ISREG(info.st_mode) ? std::optional<std::uint64_t>(info.st_size)
+                                             : std::nullopt;
+        }
+    }
     const auto entry = platform::Drives().Resolve(path);
     if (!entry || !entry->exists || entry->folder)
         return std::nullopt;
