@@ -128,6 +128,7 @@ public:
     void SetSortIntoFolders(bool value) { Settings.SetSortIntoFolders(value); }
     void SetUpdateOnly(bool value) { Settings.SetUpdateOnly(value); }
     void SetWritePlaylists(bool value) { Settings.SetWritePlaylists(value); }
+    void SetWriteTags(bool value) { Settings.SetWriteTags(value); }
 
     void ShowStatus(const std::string& text);
     std::string StatusText() const;
@@ -251,9 +252,10 @@ private:
     platform::ui::SaveDialogRequest saveRequest_; // the dialog keeps what it last proposed
     int addedRows_ = 0;        // rows added by the rebuild in progress
     std::uint32_t catalogueGeneration_ = 0; // changes with every load, to date the rows
-    std::uint32_t copyGeneration_ = 0;      // the catalogue's when the job was made
     std::unique_ptr<TSongTexts> songTexts_; // the catalogue's texts, converted once per load
     std::uint32_t songTextsGeneration_ = 0;
     const TSongTexts& SongTexts();
     std::unique_ptr<platform::MountWatcher> mountWatcher_;
+    // The catalogue's generation when the job was made: the job's song indexes hold for it only.
+    std::uint32_t copyGeneration_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "app/copy/copy_thread.h"
 #include "app/output/output_naming.h"
 #include "app/output/playlist_export.h"
+#include "app/output/song_tag_writer.h"
 #include "app/output/shown_paths.h"
 #include "app/storage/error_log.h"
 #include "platform/text.h"
@@ -21,8 +22,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -101,6 +105,17 @@ void TFormMain::CopyoutSongClick() {
         CopyThread->CopyNames = CopyNames.get();
         CopyThread->CopyResults = &CopyResults;
         CopyThread->CopyPlans = Settings.UpdateOnly ? &CopyPlans : nullptr;
+        if (Settings.WriteTags) {
+            // The worker's own copy of what it writes: the catalogue may be read again meanwhile.
+            auto details = std::make_shared<std::vector<std::pair<TSong, TrackFacts>>>();
+            for (const std::size_t song : CopySongs)
+                details->emplace_back(song < iPod.Songs.size() ? iPod.Songs[song] : TSong(),
+                                      iPod.FactsAt(song));
+            CopyThread->FinishFile = [details](std::size_t index, const std::string& temporary) {
+                const auto& [song, facts] = details->at(index);
+                return WriteSongTags(temporary, song, facts);
+            };
+        }
         CopyThread->MakeFolders = destination.HasFolders();
         CopyThread->Resume();
     } catch (const std::exception& error) {
@@ -276,5 +291,6 @@ void TFormMain::XP_Button3Click() {
     FormOption->SetSortIntoFolders(Settings.SortIntoFolders);
     FormOption->SetUpdateOnly(Settings.UpdateOnly);
     FormOption->SetWritePlaylists(Settings.WritePlaylists);
+    FormOption->SetWriteTags(Settings.WriteTags);
     FormOption->ShowModal();
 }

@@ -141,6 +141,8 @@ void TFormOption::CreateControls() {
     UpdateOnlyBox->setGeometry(24, 22, 400, 17);
     WritePlaylistsBox = new QCheckBox("Write the iPod's playlists beside the songs.", XP_GroupBox3);
     WritePlaylistsBox->setGeometry(24, 42, 400, 17);
+    WriteTagsBox = new QCheckBox("Write the iPod's song details into the copies.", XP_GroupBox3);
+    WriteTagsBox->setGeometry(24, 62, 400, 17);
 
     constexpr int buttonTop = 301 + CopyingBoxShare;
     XP_Button2 = MakeButton("Restore Default", QRect(144, buttonTop, 89, 28), this);
@@ -207,6 +209,7 @@ void TFormOption::FormShow() {
         SortFolders->setChecked(SortIntoFolders);
         UpdateOnlyBox->setChecked(UpdateOnly);
         WritePlaylistsBox->setChecked(WritePlaylists);
+        WriteTagsBox->setChecked(WriteTags);
 
         move(main_.x() + (main_.width() - width()) / 2,
              main_.y() + (main_.height() - height()) / 2);
@@ -245,6 +248,7 @@ void TFormOption::OpenDirClick() {
     main_.SetSortIntoFolders(SortFolders->isChecked());
     main_.SetUpdateOnly(UpdateOnlyBox->isChecked());
     main_.SetWritePlaylists(WritePlaylistsBox->isChecked());
+    main_.SetWriteTags(WriteTagsBox->isChecked());
     close();
 }
 
@@ -258,6 +262,7 @@ void TFormOption::XP_Button2Click() {
     SortFolders->setChecked(false);
     UpdateOnlyBox->setChecked(false);
     WritePlaylistsBox->setChecked(false);
+    WriteTagsBox->setChecked(false);
     for (int item = 0; item < SunCheckListBoxCols->count(); ++item)
         SunCheckListBoxCols->SetChecked(item, true);
     for (int item = 0; item < SunCheckListBoxModule->count(); ++item)

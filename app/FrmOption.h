@@ -34,6 +34,7 @@ public:
     void SetSortIntoFolders(bool value) { SortIntoFolders = value; }
     void SetUpdateOnly(bool value) { UpdateOnly = value; }
     void SetWritePlaylists(bool value) { WritePlaylists = value; }
+    void SetWriteTags(bool value) { WriteTags = value; }
 
     // Controls.
     TXP_GroupBox* XP_GroupBox1 = nullptr;
@@ -48,6 +49,7 @@ public:
     TXP_GroupBox* XP_GroupBox3 = nullptr; // "Copying"
     QCheckBox* UpdateOnlyBox = nullptr;
     QCheckBox* WritePlaylistsBox = nullptr;
+    QCheckBox* WriteTagsBox = nullptr;
     TXP_Button* XP_Button2 = nullptr; // "Restore Default"
     TXP_Button* OpenDir = nullptr;    // "Save"
     TXP_Button* XP_Button1 = nullptr; // "Cancel"
@@ -95,4 +97,5 @@ private:
     bool SortIntoFolders = false;
     bool UpdateOnly = false;
     bool WritePlaylists = false;
+    bool WriteTags = false;
 };

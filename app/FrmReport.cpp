@@ -115,6 +115,8 @@ std::string TFormReport::PathText(std::size_t i) const {
                                     : CopyOutcome::Copied;
     switch (outcome) {
     case CopyOutcome::Copied:
+        if (ReportResults && !(*ReportResults)[i].Reason.empty())
+            return (*ReportResults)[i].Reason; // copied without the song's details
         return ShownPath((*ReportPaths)[i]);
     case CopyOutcome::MissingSource:
         return "Not copied: the song's file is missing on the iPod";

@@ -8,6 +8,7 @@
 #include "app/output/destination_library.h"
 #include "app/output/playlist_export.h"
 #include "app/output/shown_paths.h"
+#include "app/output/song_tag_writer.h"
 #include "app/storage/error_log.h"
 #include "app/storage/settings_store.h"
 #include "cli/copy_progress.h"
@@ -45,6 +46,7 @@ struct CopyRequest {
     std::vector<std::string> playlists; // --playlist
     bool writePlaylists = false;        // --playlists
     bool update = false;                // --update: only the songs DEST does not hold yet
+    bool tags = false;                  // --tags: the database's details written into the copies
     std::optional<bool> overwrite; // unset: the saved option
     CatalogueSource source = CatalogueSource::Database;
     bool quiet = false; // no progress line even on a terminal
@@ -74,6 +76,8 @@ std::optional<CopyRequest> ParseCopyArguments(const std::vector<std::string>& ar
             request.writePlaylists = true;
         } else if (word == "--update") {
             request.update = true;
+        } else if (word == "--tags") {
+            request.tags = true;
         } else if (word == "--name") {
             if (i + 1 == args.size()) {
                 problem = "--name needs a TEMPLATE";
@@ -255,8 +259,8 @@ std::string WhyNotCopied(const CopyResult& result, bool abandoned) {
 std::string CopyUsageText() {
     return "Usage: quillmere-cli copy FOLDER DEST [--all] [--title TEXT]... [--search TEXT]...\n"
            "                             [--playlist NAME]... [--name TEMPLATE] [--playlists]\n"
-           "                             [--overwrite | --no-overwrite] [--update] [--scan]\n"
-           "                             [--quiet]\n"
+           "                             [--overwrite | --no-overwrite] [--update] [--tags]\n"
+           "                             [--scan] [--quiet]\n"
            "\n"
            "  Copies songs of the iPod in FOLDER into the existing folder DEST, each named\n"
            "  after its title. --all takes every song, --title the songs of that title (letter\n"
@@ -287,6 +291,12 @@ std::string CopyUsageText() {
            "  the size of its file on the iPod. A song whose file on the iPod changed size is\n"
            "  copied again over its old copy. With --update, --playlists names every song of\n"
            "  a playlist that DEST holds and replaces the playlist files of an earlier copy.\n"
+           "  --tags writes what the iPod's database knows of each song into its copy: the\n"
+           "  texts, year, track and disc numbers, compilation, BPM, and the rating and play\n"
+           "  count (MP3, WAV, AIFF: ID3v2.4 with POPM and TXXX:FMPS_Rating/FMPS_Playcount;\n"
+           "  MP4: its atoms and the FMPS freeform atoms). An empty field leaves the file's own\n"
+           "  tag alone; Audible files are copied as they are. A copy whose details cannot be\n"
+           "  written is kept as the iPod holds it, with a warning on standard error.\n"
            "  --scan takes the songs from the song files under iPod_Control/Music and their\n"
            "  tags instead of the database, for an iPod whose database is lost or damaged.\n"
            "  Prints per song: title TAB the path written, or title TAB why it was not copied;\n"
@@ -380,6 +390,11 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     worker.CopyNames = &job.Names;
     worker.CopyResults = &job.Results;
     worker.CopyPlans = request->update ? &job.Plans : nullptr;
+    if (request->tags)
+        worker.FinishFile = [&](std::size_t index, const std::string& temporary) {
+            const std::size_t song = job.Songs[index];
+            return WriteSongTags(temporary, pod->Songs[song], pod->FactsAt(song));
+        };
     worker.MakeFolders = destination.HasFolders();
     int interruptedBy = 0;
     {
@@ -411,6 +426,9 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (outcome == CopyOutcome::Copied) {
             out << EscapeField(ShownPath(job.Targets[i]));
             ++copied;
+            if (!job.Results[i].Reason.empty())
+                err << "quillmere-cli copy: " << job.Names[i] << ": "
+                    << WithShownPath(job.Results[i].Reason) << "\n";
         } else if (outcome == CopyOutcome::AlreadyHeld) {
             out << EscapeField(kAlreadyHeldReason);
         } else {
@@ -446,15 +464,14 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "quillmere-cli copy: the copy stopped: " << WithShownPath(worker.StopReason())
             << "\n";
     else if (worker.Abandoned())
-        err << "quillmere-cli copy: interrupted: " << copied << " of "
-            << job.Count() << (job.Count() == 1 ? " song" : " songs") << " copied\n";
+        err << "quillmere-cli copy: interrupted: " << copied << " of " << job.Count()
+            << (job.Count() == 1 ? " song" : " songs") << " copied\n";
     if (notCopied > 0)
         err << "quillmere-cli copy: " << notCopied << " of " << job.Count()
             << (job.Count() == 1 ? " song" : " songs") << (notCopied == 1 ? " was" : " were")
             << " not copied\n";
     if (!recordProblem.empty())
-        err << "quillmere-cli copy: the library record was not written: " << recordProblem
-            << "\n";
+        err << "quillmere-cli copy: the library record was not written: " << recordProblem << "\n";
     if (playlistsNotWritten > 0)
         err << "quillmere-cli copy: " << playlistsNotWritten
             << (playlistsNotWritten == 1 ? " playlist was" : " playlists were") << " not written\n";

@@ -97,13 +97,18 @@ TEST_F(CliUpdateTest, ASecondUpdateCopiesNothingAndAThirdOnlyTheSongAdded) {
 
         const auto first = Copy(options);
         ASSERT_EQ(first.status, 0) << first.err;
-        EXPECT_EQ(first.out, "Intro\t" + Dest(intro) + "\nintro\t" + Dest(intro2) +
-                                 "\nOutro\t" + Dest(outro) + "\nMix\t" + Dest("Mix.m3u8") + "\n");
+        EXPECT_EQ(first.out, "Intro\t" + Dest(intro) + "\nintro\t" + Dest(intro2) + "\nOutro\t" +
+                                 Dest(outro) + "\nMix\t" + Dest("Mix.m3u8") + "\n");
         const auto library = Files();
         EXPECT_EQ(Record(), "# persistent id\tsize on the iPod\tpath\n"
-                            "00000000000000B2\t20\t" + intro2 + "\n"
-                            "00000000000000C3\t5\t" + outro + "\n"
-                            "A0000000000000A1\t11\t" + intro + "\n");
+                            "00000000000000B2\t20\t" +
+                                intro2 +
+                                "\n"
+                                "00000000000000C3\t5\t" +
+                                outro +
+                                "\n"
+                                "A0000000000000A1\t11\t" +
+                                intro + "\n");
 
         const auto second = Copy(options);
         EXPECT_EQ(second.status, 0) << second.err;
@@ -119,8 +124,7 @@ TEST_F(CliUpdateTest, ASecondUpdateCopiesNothingAndAThirdOnlyTheSongAdded) {
         EXPECT_EQ(third.status, 0) << third.err;
         const std::string encore = naming.empty() ? "Encore.mp3" : "Harbor Lights/Encore.mp3";
         EXPECT_EQ(third.out, "Intro\t" + kHeld + "\nintro\t" + kHeld + "\nOutro\t" + kHeld +
-                                 "\nEncore\t" + Dest(encore) + "\nMix\t" + Dest("Mix.m3u8") +
-                                 "\n");
+                                 "\nEncore\t" + Dest(encore) + "\nMix\t" + Dest("Mix.m3u8") + "\n");
         EXPECT_EQ(testsupport::ReadFile(Dest("Mix.m3u8")),
                   "#EXTM3U\n#EXTINF:240,Harbor Lights - Outro\n" + outro +
                       "\n#EXTINF:240,Harbor Lights - Encore\n" + encore +
@@ -140,8 +144,8 @@ TEST_F(CliUpdateTest, ASongWhoseFileChangedIsCopiedAgainOverItsOldCopy) {
     const auto run = Copy({"--all", "--update", "--no-overwrite"});
 
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Intro\t" + kHeld + "\nintro\t" + Dest("intro(1).mp3") + "\nOutro\t" +
-                           kHeld + "\n");
+    EXPECT_EQ(run.out,
+              "Intro\t" + kHeld + "\nintro\t" + Dest("intro(1).mp3") + "\nOutro\t" + kHeld + "\n");
     EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{
                            {".quillmere-library.tsv", Record()},
                            {"Intro.mp3", "first intro"},
@@ -161,8 +165,8 @@ TEST_F(CliUpdateTest, WithoutARecordTheFilesThereWithTheirSizesAreTheSongsHeld) 
     const auto run = Copy({"--all", "--update", "--no-overwrite"});
 
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Intro\t" + kHeld + "\nintro\t" + kHeld + "\nOutro\t" +
-                           Dest("Outro(1).mp3") + "\n");
+    EXPECT_EQ(run.out,
+              "Intro\t" + kHeld + "\nintro\t" + kHeld + "\nOutro\t" + Dest("Outro(1).mp3") + "\n");
     EXPECT_EQ(testsupport::ReadFile(Dest("Outro.mp3")), "another outro");
     EXPECT_EQ(testsupport::ReadFile(Dest("Outro(1).mp3")), "outro");
     EXPECT_EQ(Record(), "# persistent id\tsize on the iPod\tpath\n"
@@ -184,8 +188,8 @@ TEST_F(CliUpdateTest, ADamagedRecordCostsOnlyItsDamagedLines) {
 
     EXPECT_EQ(run.status, 0) << run.err;
     // The song whose line was damaged is judged by its name, and Outro.mp3 is gone.
-    EXPECT_EQ(run.out, "Intro\t" + kHeld + "\nintro\t" + kHeld + "\nOutro\t" +
-                           Dest("Outro.mp3") + "\n");
+    EXPECT_EQ(run.out,
+              "Intro\t" + kHeld + "\nintro\t" + kHeld + "\nOutro\t" + Dest("Outro.mp3") + "\n");
 }
 
 } // namespace

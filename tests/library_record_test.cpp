@@ -35,7 +35,8 @@ TEST(LibraryRecord, TextListsEachSongByItsIdAndReadsBackTheSame) {
     const LibraryRecord read = LibraryRecord::FromText(text);
     EXPECT_EQ(read.Text(), text);
     ASSERT_NE(read.Find(0xAB), nullptr);
-    EXPECT_EQ(*read.Find(0xAB), (LibraryRecordEntry{0xAB, 123456789012, "Ünïcode Ärtist/Söng.m4a"}));
+    EXPECT_EQ(*read.Find(0xAB),
+              (LibraryRecordEntry{0xAB, 123456789012, "Ünïcode Ärtist/Söng.m4a"}));
     EXPECT_EQ(read.Find(0xAC), nullptr);
 }
 
@@ -43,18 +44,18 @@ TEST(LibraryRecord, ADamagedLineCostsOnlyItsOwnSong) {
     const char* const damaged[] = {
         "",
         "garbage",
-        "00000000000000AB\t100",                   // no path
-        "00000000000000AB\t100\t",                 // an empty path
-        "AB\t100\tSong.mp3",                       // a short id
-        "000000000000000AB\t100\tSong.mp3",        // a long id
-        "0000000000000000\t100\tSong.mp3",         // no id
-        "00000000000000XY\t100\tSong.mp3",         // not hexadecimal
-        "0x000000000000AB\t100\tSong.mp3",         //
-        "00000000000000AB\t-100\tSong.mp3",        // a negative size
-        "00000000000000AB\t1e3\tSong.mp3",         // not decimal
-        "00000000000000AB\t\tSong.mp3",            // no size
+        "00000000000000AB\t100",                            // no path
+        "00000000000000AB\t100\t",                          // an empty path
+        "AB\t100\tSong.mp3",                                // a short id
+        "000000000000000AB\t100\tSong.mp3",                 // a long id
+        "0000000000000000\t100\tSong.mp3",                  // no id
+        "00000000000000XY\t100\tSong.mp3",                  // not hexadecimal
+        "0x000000000000AB\t100\tSong.mp3",                  //
+        "00000000000000AB\t-100\tSong.mp3",                 // a negative size
+        "00000000000000AB\t1e3\tSong.mp3",                  // not decimal
+        "00000000000000AB\t\tSong.mp3",                     // no size
         "00000000000000AB\t99999999999999999999\tSong.mp3", // past 64 bits
-        "00000000000000AB\t100\t../Song.mp3",      // outside the folder
+        "00000000000000AB\t100\t../Song.mp3",               // outside the folder
         "00000000000000AB\t100\tArtist/../../Song.mp3",
         "00000000000000AB\t100\t/etc/Song.mp3",
         "00000000000000AB\t100\tArtist//Song.mp3",
@@ -63,7 +64,7 @@ TEST(LibraryRecord, ADamagedLineCostsOnlyItsOwnSong) {
         "00000000000000AB\t100\tArtist\\Song.mp3",
         "00000000000000AB\t100\tc:Song.mp3",
         "00000000000000AB\t100\tSong.mp3\textra",
-        "# 00000000000000AB\t100\tSong.mp3",       // a comment
+        "# 00000000000000AB\t100\tSong.mp3", // a comment
     };
     const std::string good = "0000000000000001\t7\tGood.mp3\n";
     for (const char* line : damaged) {
@@ -145,34 +146,84 @@ TEST_F(DestinationLibraryTest, TheRecordAndTheFilesThereTellWhichSongsAreHeld) {
         const char* target; // below the destination drive
     };
     const Case cases[] = {
-        {"listed with its size, its copy there", {u"A", 0xA1, 100}, {{"Old/A.mp3", 7}},
-         LibraryRecordEntry{0xA1, 100, "Old/A.mp3"}, EntryPlan::Skip, "Old\\A.mp3"},
-        {"listed, its copy gone", {u"B", 0xB1, 100}, {},
-         LibraryRecordEntry{0xB1, 100, "Old/B.mp3"}, EntryPlan::Copy, "B.mp3"},
-        {"listed, its copy gone, its name's file there", {u"C", 0xC1, 100}, {{"C.mp3", 100}},
-         LibraryRecordEntry{0xC1, 100, "Old/C.mp3"}, EntryPlan::Skip, "C.mp3"},
-        {"listed with another size", {u"D", 0xD1, 120}, {{"Old/D.mp3", 100}, {"D.mp3", 120}},
-         LibraryRecordEntry{0xD1, 100, "Old/D.mp3"}, EntryPlan::Replace, "Old\\D.mp3"},
-        {"unlisted, its name's file there with its size", {u"E", 0xE1, 100}, {{"E.mp3", 100}},
-         std::nullopt, EntryPlan::Skip, "E.mp3"},
-        {"unlisted, its name's file of another size", {u"F", 0xF1, 100}, {{"F.mp3", 99}},
-         std::nullopt, EntryPlan::Copy, "F.mp3"},
-        {"no persistent id, its name's file there", {u"G", 0, 100}, {{"G.mp3", 100}},
-         std::nullopt, EntryPlan::Skip, "G.mp3"},
-        {"no persistent id, nothing there", {u"H", 0, 100}, {}, std::nullopt, EntryPlan::Copy,
+        {"listed with its size, its copy there",
+         {u"A", 0xA1, 100},
+         {{"Old/A.mp3", 7}},
+         LibraryRecordEntry{0xA1, 100, "Old/A.mp3"},
+         EntryPlan::Skip,
+         "Old\\A.mp3"},
+        {"listed, its copy gone",
+         {u"B", 0xB1, 100},
+         {},
+         LibraryRecordEntry{0xB1, 100, "Old/B.mp3"},
+         EntryPlan::Copy,
+         "B.mp3"},
+        {"listed, its copy gone, its name's file there",
+         {u"C", 0xC1, 100},
+         {{"C.mp3", 100}},
+         LibraryRecordEntry{0xC1, 100, "Old/C.mp3"},
+         EntryPlan::Skip,
+         "C.mp3"},
+        {"listed with another size",
+         {u"D", 0xD1, 120},
+         {{"Old/D.mp3", 100}, {"D.mp3", 120}},
+         LibraryRecordEntry{0xD1, 100, "Old/D.mp3"},
+         EntryPlan::Replace,
+         "Old\\D.mp3"},
+        {"unlisted, its name's file there with its size",
+         {u"E", 0xE1, 100},
+         {{"E.mp3", 100}},
+         std::nullopt,
+         EntryPlan::Skip,
+         "E.mp3"},
+        {"unlisted, its name's file of another size",
+         {u"F", 0xF1, 100},
+         {{"F.mp3", 99}},
+         std::nullopt,
+         EntryPlan::Copy,
+         "F.mp3"},
+        {"no persistent id, its name's file there",
+         {u"G", 0, 100},
+         {{"G.mp3", 100}},
+         std::nullopt,
+         EntryPlan::Skip,
+         "G.mp3"},
+        {"no persistent id, nothing there",
+         {u"H", 0, 100},
+         {},
+         std::nullopt,
+         EntryPlan::Copy,
          "H.mp3"},
-        {"missing on the iPod", {u"I", 0x11, -1}, {{"I.mp3", 0}},
-         LibraryRecordEntry{0x11, 0, "I.mp3"}, EntryPlan::Copy, "I.mp3"},
-        {"another song's id listed for its file", {u"J", 0x21, 100}, {{"J.mp3", 100}},
-         LibraryRecordEntry{0x99, 100, "J.mp3"}, EntryPlan::Skip, "J.mp3"},
-        {"unlisted, at a numbered variant of its name", {u"L", 0x41, 100},
-         {{"L.mp3", 90}, {"L(1).mp3", 80}, {"L(2).mp3", 100}}, std::nullopt, EntryPlan::Skip,
+        {"missing on the iPod",
+         {u"I", 0x11, -1},
+         {{"I.mp3", 0}},
+         LibraryRecordEntry{0x11, 0, "I.mp3"},
+         EntryPlan::Copy,
+         "I.mp3"},
+        {"another song's id listed for its file",
+         {u"J", 0x21, 100},
+         {{"J.mp3", 100}},
+         LibraryRecordEntry{0x99, 100, "J.mp3"},
+         EntryPlan::Skip,
+         "J.mp3"},
+        {"unlisted, at a numbered variant of its name",
+         {u"L", 0x41, 100},
+         {{"L.mp3", 90}, {"L(1).mp3", 80}, {"L(2).mp3", 100}},
+         std::nullopt,
+         EntryPlan::Skip,
          "L(2).mp3"},
-        {"unlisted, no numbered variant of its size", {u"M", 0x51, 100},
-         {{"M.mp3", 90}, {"M(1).mp3", 80}, {"M(3).mp3", 100}}, std::nullopt, EntryPlan::Copy,
+        {"unlisted, no numbered variant of its size",
+         {u"M", 0x51, 100},
+         {{"M.mp3", 90}, {"M(1).mp3", 80}, {"M(3).mp3", 100}},
+         std::nullopt,
+         EntryPlan::Copy,
          "M.mp3"},
-        {"listed path is a folder", {u"K", 0x31, 100}, {{"Old/K.mp3/inner", 1}},
-         LibraryRecordEntry{0x31, 100, "Old/K.mp3"}, EntryPlan::Copy, "K.mp3"},
+        {"listed path is a folder",
+         {u"K", 0x31, 100},
+         {{"Old/K.mp3/inner", 1}},
+         LibraryRecordEntry{0x31, 100, "Old/K.mp3"},
+         EntryPlan::Copy,
+         "K.mp3"},
     };
     LibraryRecord record;
     for (const Case& c : cases) {
@@ -211,8 +262,7 @@ TEST_F(DestinationLibraryTest, RecordingAJobListsTheSongsCopiedAndHeldAndKeepsTh
         job.Add(pod_, i, CopyDestination{"f:"});
     job.Targets[0] = "f:\\Folder\\Copied(1).mp3";
     const CopyOutcome outcomes[] = {CopyOutcome::Copied, CopyOutcome::AlreadyHeld,
-                                    CopyOutcome::Failed, CopyOutcome::Copied,
-                                    CopyOutcome::Copied};
+                                    CopyOutcome::Failed, CopyOutcome::Copied, CopyOutcome::Copied};
     for (std::size_t i = 0; i < job.Count(); ++i)
         job.Results[i].Outcome = outcomes[i];
 

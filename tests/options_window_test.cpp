@@ -52,6 +52,7 @@ protected:
         options->SetSortIntoFolders(main->Settings.SortIntoFolders);
         options->SetUpdateOnly(main->Settings.UpdateOnly);
         options->SetWritePlaylists(main->Settings.WritePlaylists);
+        options->SetWriteTags(main->Settings.WriteTags);
         options->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(options.get()));
     }
@@ -343,6 +344,8 @@ TEST_F(OptionsWindowTest, TheCopyOptionsAreTickedSavedAndRestoredAsTheOthers) {
          &TSettingsStore::UpdateOnly, "UpdateOnly"},
         {&TFormOption::WritePlaylistsBox, "Write the iPod's playlists beside the songs.", 42,
          &TSettingsStore::WritePlaylists, "WritePlaylists"},
+        {&TFormOption::WriteTagsBox, "Write the iPod's song details into the copies.", 62,
+         &TSettingsStore::WriteTags, "WriteTags"},
     };
     for (const Box& item : boxes) {
         SCOPED_TRACE(item.value);
@@ -364,7 +367,8 @@ TEST_F(OptionsWindowTest, TheCopyOptionsAreTickedSavedAndRestoredAsTheOthers) {
     // Each box alone reaches its own setting.
     for (const Box& item : boxes) {
         Open();
-        EXPECT_FALSE((options.get()->*item.box)->isChecked()) << "each showing starts from the copies";
+        EXPECT_FALSE((options.get()->*item.box)->isChecked())
+            << "each showing starts from the copies";
         QTest::mouseClick(options.get()->*item.box, Qt::LeftButton);
         QTest::mouseClick(options->OpenDir, Qt::LeftButton); // Save
         EXPECT_TRUE(main->Settings.*item.setting) << item.value;
@@ -385,8 +389,8 @@ TEST_F(OptionsWindowTest, TheCopyOptionsAreTickedSavedAndRestoredAsTheOthers) {
     options.reset();
     Stop();
     for (const Box& item : boxes) {
-        EXPECT_EQ(
-            platform::CurrentUser().QueryValue("Software\\Quillmere", item.value)->AsDword(), 1u)
+        EXPECT_EQ(platform::CurrentUser().QueryValue("Software\\Quillmere", item.value)->AsDword(),
+                  1u)
             << item.value;
     }
     TFormMain& next = Start();

@@ -143,6 +143,7 @@ TEST_F(SettingsStoreTest, TheCopyOptionsAreOffByDefaultAndKeptAsTheirOwnValues) 
     const Option options[] = {
         {"UpdateOnly", &TSettingsStore::UpdateOnly},
         {"WritePlaylists", &TSettingsStore::WritePlaylists},
+        {"WriteTags", &TSettingsStore::WriteTags},
     };
     CreateKey();
     for (const Option& option : options) {

@@ -24,6 +24,8 @@ enum class CopyOutcome {
 
 // The reason of an AlreadyHeld entry, as the report and the command line show it.
 inline constexpr const char* kAlreadyHeldReason = "Already in the destination";
+// The reason of a Copied entry whose copy was kept without the song's details written into it.
+inline constexpr const char* kDetailsNotWritten = "Copied; its details could not be written: ";
 
 // What a copy that takes only the songs new to its destination does with an entry.
 enum class EntryPlan {
@@ -34,7 +36,7 @@ enum class EntryPlan {
 
 struct CopyResult {
     CopyOutcome Outcome = CopyOutcome::NotReached;
-    std::string Reason; // empty for Copied
+    std::string Reason; // empty for Copied, unless its details could not be written
 };
 
 // Where a job puts its files: below `Folder`, each named by `Naming`, or without one after its

@@ -178,8 +178,9 @@ void TCopyThread::CopyEntry(std::size_t index) {
     MadeFolders folders(MakeFolders
                             ? platform::files::CreateFolders(DestinationFolder(*destination))
                             : std::vector<std::string>());
+    std::optional<std::string> unfinished;
     try {
-        CopyBlocks(input, *destination);
+        unfinished = CopyBlocks(index, input, *destination);
     } catch (const ShortWrite& failure) {
         SetResult(index, CopyOutcome::Failed, failure.reason);
         return;
@@ -188,7 +189,8 @@ void TCopyThread::CopyEntry(std::size_t index) {
 
     written_.insert(WrittenKey(*destination));
     (*CopyTargets)[index] = std::move(*destination);
-    SetResult(index, CopyOutcome::Copied, {});
+    SetResult(index, CopyOutcome::Copied,
+              unfinished ? kDetailsNotWritten + *unfinished : std::string());
 }
 
 std::optional<std::string> TCopyThread::ChooseDestination(const std::string& planned,
@@ -202,8 +204,9 @@ std::optional<std::string> TCopyThread::ChooseDestination(const std::string& pla
     return CreateNewOutputPathName(planned);
 }
 
-void TCopyThread::CopyBlocks(std::optional<platform::files::InputFile>& input,
-                             const std::string& destination) {
+std::optional<std::string> TCopyThread::CopyBlocks(std::size_t index,
+                                                   std::optional<platform::files::InputFile>& input,
+                                                   const std::string& destination) {
     const std::uint64_t sourceSize = input->Size();
     TemporaryFile temporary(TemporaryPathFor(destination));
     {
@@ -242,9 +245,31 @@ void TCopyThread::CopyBlocks(std::optional<platform::files::InputFile>& input,
         input.reset();
         output->Close();
     }
+    std::optional<std::string> unfinished;
+    if (FinishFile) {
+        unfinished = FinishFile(index, temporary.Path());
+        // Whatever a failed finish left in the file, the copy is kept as the iPod holds it.
+        if (unfinished)
+            CopyPlain((*CopySources)[index], temporary.Path());
+    }
     if (!platform::files::RenameFile(temporary.Path(), destination))
         throw platform::OsError(platform::FormatMessage("Cannot create file %s", destination));
     temporary.Keep();
+    return unfinished;
+}
+
+void TCopyThread::CopyPlain(const std::string& source, const std::string& temporary) {
+    platform::files::InputFile input(source);
+    platform::files::OutputFile output(temporary);
+    for (;;) {
+        PassGate();
+        const auto chunk = output.CopyFrom(input, ChunkBytes, buffer_.data());
+        if (chunk.stored < chunk.read)
+            throw ShortWrite{"Only part of " + source + " could be written to " + temporary};
+        if (chunk.read == 0)
+            break;
+    }
+    output.Close();
 }
 
 void TCopyThread::PassGate() {

@@ -41,6 +41,12 @@ public:
     // AlreadyHeld and not copied; Replace entries replace the file at their target whatever the
     // overwrite option says.
     const std::vector<EntryPlan>* CopyPlans = nullptr;
+    // When set, runs on the worker's thread on each complete file under its temporary name,
+    // before the file takes its own (the song's details are written so); it returns why it
+    // could not finish the file. Such a file is copied again as the iPod holds it, and its
+    // result is Copied with kDetailsNotWritten and that reason.
+    std::function<std::optional<std::string>(std::size_t index, const std::string& temporaryPath)>
+        FinishFile;
     // The destinations lie in folders below the job's folder (a name template's): the missing
     // ones are made for each file, and removed again when its copy fails or is abandoned.
     bool MakeFolders = false;
@@ -69,8 +75,11 @@ private:
     void CopyEntry(std::size_t index);
     std::optional<std::string> ChooseDestination(const std::string& planned, EntryPlan plan) const;
     EntryPlan PlanOf(std::size_t index) const;
-    void CopyBlocks(std::optional<platform::files::InputFile>& input,
-                    const std::string& destination);
+    // Returns why FinishFile could not finish the file; nullopt when it did or is not set.
+    std::optional<std::string> CopyBlocks(std::size_t index,
+                                          std::optional<platform::files::InputFile>& input,
+                                          const std::string& destination);
+    void CopyPlain(const std::string& source, const std::string& temporary);
     void PassGate();
     void Send(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);
     void ShowStatus(const std::string& text);

@@ -50,6 +50,6 @@ public:
     static std::string PathIn(const std::string& folder, const LibraryRecordEntry& entry);
 
 private:
-    std::map<std::uint64_t, LibraryRecordEntry> entries_; // by id, so the file reads in order
+    std::map<std::uint64_t, LibraryRecordEntry> entries_;     // by id, so the file reads in order
     std::unordered_map<std::string, std::uint64_t> idOfPath_; // folded paths
 };

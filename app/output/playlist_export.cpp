@@ -54,18 +54,16 @@ std::vector<PlaylistEntry> CopiedEntries(const TiPod& pod, const Playlist& playl
         const auto entry = entryOfSong.find(song);
         if (entry != entryOfSong.end() && entry->second < job.Results.size()) {
             const CopyOutcome outcome = job.Results[entry->second].Outcome;
-            if (outcome == CopyOutcome::Copied ||
-                (library && outcome == CopyOutcome::AlreadyHeld))
+            if (outcome == CopyOutcome::Copied || (library && outcome == CopyOutcome::AlreadyHeld))
                 file = job.Targets[entry->second];
         }
         if (!file && library)
             file = library->RecordedCopy(pod, song);
         if (!file)
             continue;
-        entries.push_back({pod.FactsAt(song).LengthMs,
-                           platform::text::WideToAnsi(pod.Songs[song].Artist),
-                           platform::text::WideToAnsi(pod.Songs[song].Title),
-                           PathBelow(folder, *file)});
+        entries.push_back(
+            {pod.FactsAt(song).LengthMs, platform::text::WideToAnsi(pod.Songs[song].Artist),
+             platform::text::WideToAnsi(pod.Songs[song].Title), PathBelow(folder, *file)});
     }
     return entries;
 }

@@ -40,6 +40,7 @@ void TSettingsStore::ReadRegistry() {
     SortIntoFolders = false;
     UpdateOnly = false;
     WritePlaylists = false;
+    WriteTags = false;
     AppDir.clear();
     try {
         const platform::Registry& registry = platform::CurrentUser();
@@ -48,6 +49,7 @@ void TSettingsStore::ReadRegistry() {
         SortIntoFolders = ReadFlag(registry, "SortIntoFolders").value_or(false);
         UpdateOnly = ReadFlag(registry, "UpdateOnly").value_or(false);
         WritePlaylists = ReadFlag(registry, "WritePlaylists").value_or(false);
+        WriteTags = ReadFlag(registry, "WriteTags").value_or(false);
         AppDir = ReadFolder(registry, "ExeFile");
     } catch (const std::exception& error) {
         TLogClass::WriteErrorLog(std::string("ReadRegistry:") + error.what());
@@ -62,6 +64,7 @@ void TSettingsStore::WriteRegistry() const {
         WriteFlag(registry, "SortIntoFolders", SortIntoFolders);
         WriteFlag(registry, "UpdateOnly", UpdateOnly);
         WriteFlag(registry, "WritePlaylists", WritePlaylists);
+        WriteFlag(registry, "WriteTags", WriteTags);
     } catch (const std::exception& error) {
         TLogClass::WriteErrorLog(std::string("WriteRegistry:") + error.what());
     }

@@ -18,16 +18,19 @@ public:
     bool UpdateOnly = false;
     // A copy job writes the iPod's playlists beside the songs.
     bool WritePlaylists = false;
+    // A copy job writes the database's song details into the copies.
+    bool WriteTags = false;
 
     void SetPlayOnDoubleClick(bool value) { PlayOnDoubleClick = value; }
     void SetOverwriteExisting(bool value) { OverwriteExisting = value; }
     void SetSortIntoFolders(bool value) { SortIntoFolders = value; }
     void SetUpdateOnly(bool value) { UpdateOnly = value; }
     void SetWritePlaylists(bool value) { WritePlaylists = value; }
+    void SetWriteTags(bool value) { WriteTags = value; }
 
     // Each logs its own failure ("ReadRegistry:", "WriteRegistry:") and keeps what it reached.
     // Reading starts from the defaults (no double-click play, overwrite, no folders, every song,
-    // no playlists, no AppDir),
+    // no playlists, no tags, no AppDir),
     // so a registry that cannot be used leaves them.
     void ReadRegistry();
     void WriteRegistry() const;
