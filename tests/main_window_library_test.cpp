@@ -5,8 +5,10 @@
 #include "app/FrmReport.h"
 #include "app/component/ITunesStringGrid.h"
 #include "app/component/XP_Button.h"
+#include "app/database/song_file_scan.h"
 #include "tests/support/ipod_folder.h"
 #include "tests/support/main_window_fixture.h"
+#include "tools/audio_writer.h"
 
 #include <QCheckBox>
 #include <QTest>
@@ -74,7 +76,7 @@ protected:
 
     // The user opens the options window with "Options", clicks these check boxes and presses
     // "Save".
-    void ClickInTheOptionsWindow(const std::vector<QCheckBox* TFormOption::*>& boxes) {
+    void ClickInTheOptionsWindow(const std::vector<QCheckBox * TFormOption::*>& boxes) {
         TFormMain& main = *window_;
         bool clicked = false;
         auto* timer = new QTimer(&main);
@@ -210,6 +212,43 @@ TEST_F(MainWindowLibraryTest, CopyingOnlyWhatIsNewSkipsTheHeldSongsAndNamesThemI
                 ElementsAre("Already in the destination", "Already in the destination",
                             "Already in the destination", Out("Mix.m3u8").string()));
     EXPECT_EQ(testsupport::ReadFile(Out("Mix.m3u8")), playlist);
+}
+
+TEST_F(MainWindowLibraryTest, WithTheDetailsOptionTheCopiesCarryTheDatabasesTagsAndTheIPodsDoNot) {
+    std::vector<itunesdb::SongFields> songs = {
+        SongOf(u"Database Title", u"Database Album", u"Database Artist",
+               u":iPod_Control:Music:F00:S0.mp3"),
+    };
+    songs[0].numbers.rating = 80;
+    songs[0].numbers.playCount = 4;
+    const fs::path root = AttachIPod('e', "pod", songs);
+    audiowriter::Tags own;
+    own.title = "Own Title";
+    const auto mp3 = audiowriter::WriteMp3({{440, 0.2}}, own);
+    const fs::path onIPod = root / "iPod_Control/Music/F00/S0.mp3";
+    std::ofstream(onIPod, std::ios::binary)
+        .write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
+    InstallSettings(false, true);
+    TFormMain& main = Start();
+    main.FormReport = new TFormReport(main);
+    main.FormOption = new TFormOption(main);
+    fs::create_directories(Out(""));
+    ui_.dialogs.answer = "c:\\out\\anything.mp3";
+    ClickInTheOptionsWindow({&TFormOption::WriteTagsBox});
+    ASSERT_TRUE(main.Settings.WriteTags);
+
+    CopyAllAndOpenTheFolderFromTheReport();
+
+    EXPECT_THAT(reportPaths_, ElementsAre(Out("Database Title.mp3").string()));
+    const std::optional<ScannedSong> copy = ReadSongFile(Out("Database Title.mp3").string());
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->Song.Title, u"Database Title");
+    EXPECT_EQ(copy->Song.Album, u"Database Album");
+    EXPECT_EQ(copy->Facts.Rating, 80);
+    EXPECT_EQ(copy->Facts.PlayCount, 4u);
+    const std::optional<ScannedSong> original = ReadSongFile(onIPod.string());
+    ASSERT_TRUE(original.has_value());
+    EXPECT_EQ(original->Song.Title, u"Own Title");
 }
 
 } // namespace
