@@ -247,6 +247,36 @@ TEST_F(DestinationLibraryTest, TheRecordAndTheFilesThereTellWhichSongsAreHeld) {
     }
 }
 
+TEST_F(DestinationLibraryTest, ANewSongNeverTakesTheFileOfAnotherSong) {
+    AddSong({u"Intro", 0xA1, 100});   // held at its name
+    AddSong({u"Intro", 0xB1, 200});   // new, of the same name
+    AddSong({u"Outro", 0xC1, 300});   // new; its name's file is another song's, listed
+    AddSong({u"Unknown", 0xD1, 400}); // new; its name's file is nobody's the record knows
+    AddSong({u"Mine", 0xE1, 500});    // its own listed copy is gone; another song's is there
+    WriteCopy("Intro.mp3", 100);
+    WriteCopy("Outro.mp3", 30);
+    WriteCopy("Outro(1).mp3", 31);
+    WriteCopy("Unknown.mp3", 40);
+    WriteCopy("Mine.mp3", 50);
+    LibraryRecord record;
+    record.Put({0xA1, 100, "Intro.mp3"});
+    record.Put({0x99, 30, "Outro.mp3"});
+    record.Put({0xE1, 500, "Gone/Mine.mp3"});
+    record.Put({0xE2, 50, "mine.MP3"});
+    const DestinationLibrary library("f:", record);
+    CopyJob job;
+    for (std::size_t i = 0; i < pod_.Songs.size(); ++i)
+        job.Add(pod_, i, CopyDestination{"f:"});
+
+    const std::vector<EntryPlan> plans = library.PlanUpdate(pod_, job);
+
+    EXPECT_EQ(plans, (std::vector<EntryPlan>{EntryPlan::Skip, EntryPlan::Copy, EntryPlan::Copy,
+                                             EntryPlan::Copy, EntryPlan::Copy}));
+    EXPECT_EQ(job.Targets, (std::vector<std::string>{"f:\\Intro.mp3", "f:\\Intro(1).mp3",
+                                                     "f:\\Outro(2).mp3", "f:\\Unknown.mp3",
+                                                     "f:\\Mine(1).mp3"}));
+}
+
 TEST_F(DestinationLibraryTest, RecordingAJobListsTheSongsCopiedAndHeldAndKeepsTheOthers) {
     AddSong({u"Copied", 0xC0, 10});
     AddSong({u"Held", 0xE1, 20});

@@ -23,7 +23,9 @@ public:
     // One plan per entry of `job`. A held song is skipped, and its target becomes the file that
     // holds it; a song whose copy the record lists with another size is copied again over that
     // copy, which becomes its target; every other entry is copied as planned. An entry whose
-    // file is missing on the iPod is left to the copy to report.
+    // file is missing on the iPod is left to the copy to report. A song to copy whose name is
+    // taken by a file that holds another song (one the record lists, or one this job found
+    // held) gets the first free numbered name instead, whatever the overwrite option says.
     std::vector<EntryPlan> PlanUpdate(const TiPod& pod, CopyJob& job) const;
 
     // The file that holds the song at `index`, as its record entry says; nullopt when the record

@@ -109,6 +109,11 @@ const LibraryRecordEntry* LibraryRecord::Find(std::uint64_t persistentId) const 
     return found == entries_.end() ? nullptr : &found->second;
 }
 
+std::uint64_t LibraryRecord::IdAt(std::string_view path) const {
+    const auto found = idOfPath_.find(platform::text::FoldCase(path));
+    return found == idOfPath_.end() ? 0 : found->second;
+}
+
 void LibraryRecord::Put(LibraryRecordEntry entry) {
     if (entry.PersistentId == 0 || !StaysInside(entry.Path))
         return;

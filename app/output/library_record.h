@@ -42,6 +42,8 @@ public:
     // the same file (letter case aside): that file now holds this song. An id of 0 or a path
     // that FromText would refuse is not listed.
     void Put(LibraryRecordEntry entry);
+    // The id of the song whose copy `path` (as Put takes it) is, letter case aside; 0 for none.
+    std::uint64_t IdAt(std::string_view path) const;
     std::size_t Size() const { return entries_.size(); }
 
     // The Windows path of the record of `folder`.
