@@ -72,24 +72,29 @@ DestinationLibrary::Holding DestinationLibrary::Judge(const TiPod& pod, std::siz
 std::vector<EntryPlan> DestinationLibrary::PlanUpdate(const TiPod& pod, CopyJob& job) const {
     std::vector<EntryPlan> plans;
     plans.reserve(job.Count());
-    std::unordered_set<std::string> held; // folded paths below the folder
     for (std::size_t i = 0; i < job.Count(); ++i) {
         const std::size_t song = i < job.Songs.size() ? job.Songs[i] : pod.Songs.size();
         Holding holding = Judge(pod, song, job.Sources[i], job.Targets[i]);
         plans.push_back(holding.plan);
         job.Targets[i] = std::move(holding.path);
-        if (holding.plan == EntryPlan::Skip)
-            held.insert(platform::text::FoldCase(PathBelow(folder_, job.Targets[i])));
     }
-    // Overwriting is for files of the same song; a file that holds another stays.
+    // Overwriting is for files of the same song; a file that holds another stays. The files
+    // found held are gathered only when a song to copy meets an existing file.
+    std::optional<std::unordered_set<std::string>> held; // folded paths below the folder
     for (std::size_t i = 0; i < job.Count(); ++i) {
         if (plans[i] != EntryPlan::Copy || !FileSize(job.Targets[i]))
             continue;
+        if (!held) {
+            held.emplace();
+            for (std::size_t h = 0; h < job.Count(); ++h)
+                if (plans[h] == EntryPlan::Skip)
+                    held->insert(platform::text::FoldCase(PathBelow(folder_, job.Targets[h])));
+        }
         const std::string below = PathBelow(folder_, job.Targets[i]);
         const std::uint64_t owner = record_.IdAt(below);
         const std::size_t song = i < job.Songs.size() ? job.Songs[i] : pod.Songs.size();
         if ((owner == 0 || owner == PersistentIdOf(pod, song)) &&
-            !held.contains(platform::text::FoldCase(below)))
+            !held->contains(platform::text::FoldCase(below)))
             continue;
         const std::string planned = job.Targets[i];
         for (std::uint64_t n = 1; platform::files::FileExists(job.Targets[i]); ++n)
