@@ -6,6 +6,7 @@
 #include "app/component/XP_ButtonSmall.h"
 #include "app/copy/copy_job.h"
 #include "app/database/iPodcomponent.h"
+#include "app/output/destination_library.h"
 #include "app/storage/settings_store.h"
 #include "platform/messages.h"
 #include "platform/ui/save_dialog.h"
@@ -59,6 +60,9 @@ public:
     std::unique_ptr<TStringList> CopyNames;
     std::vector<CopyResult> CopyResults; // what became of each entry of the job
     std::string CopyFolder;              // the folder the user chose for the job
+    std::vector<std::size_t> CopySongs;  // each entry's song in the catalogue; past its end: none
+    std::vector<EntryPlan> CopyPlans;    // one per entry when copying only what is new
+    std::optional<DestinationLibrary> CopyLibrary; // what the job's folder holds
     std::unique_ptr<TCopyThread> CopyThread;
 
     // The two other windows, created at start-up and reused.
@@ -122,6 +126,9 @@ public:
     void SetPlayOnDoubleClick(bool value) { Settings.SetPlayOnDoubleClick(value); }
     void SetOverwriteExisting(bool value) { Settings.SetOverwriteExisting(value); }
     void SetSortIntoFolders(bool value) { Settings.SetSortIntoFolders(value); }
+    void SetUpdateOnly(bool value) { Settings.SetUpdateOnly(value); }
+    void SetWritePlaylists(bool value) { Settings.SetWritePlaylists(value); }
+    void SetWriteTags(bool value) { Settings.SetWriteTags(value); }
 
     void ShowStatus(const std::string& text);
     std::string StatusText() const;
@@ -243,6 +250,9 @@ private:
     std::optional<NameTemplate> LibraryLayout() const;
     void FinishJob(const std::string& status);
     void AbandonJob();
+    CopyJob JobOfLists() const;
+    void RecordJob();
+    void WriteJobPlaylists();
     std::string StopStatus() const;
 
     SkinnedWindow* skin_ = nullptr;
@@ -256,4 +266,6 @@ private:
     std::uint32_t songTextsGeneration_ = 0;
     const TSongTexts& SongTexts();
     std::unique_ptr<platform::MountWatcher> mountWatcher_;
+    // The catalogue's generation when the job was made: the job's song indexes hold for it only.
+    std::uint32_t copyGeneration_ = 0;
 };

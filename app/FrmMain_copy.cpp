@@ -11,7 +11,9 @@
 #include "app/copy/copy_messages.h"
 #include "app/copy/copy_thread.h"
 #include "app/output/output_naming.h"
+#include "app/output/playlist_export.h"
 #include "app/output/shown_paths.h"
+#include "app/output/song_tag_writer.h"
 #include "app/storage/error_log.h"
 #include "platform/text.h"
 #include "platform/ui/message_box.h"
@@ -20,13 +22,28 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <memory>
+#include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr const char* CopyCaption = "Copy";
 constexpr const char* PauseCaption = "Pause";
 constexpr const char* ContinueCaption = "Continue";
+
+// The folder's record; a record that cannot be read counts as empty (the copy goes on, judging
+// each song by its file).
+LibraryRecord ReadLibraryRecord(const std::string& folder) {
+    try {
+        return LibraryRecord::ReadFrom(folder);
+    } catch (const std::exception& error) {
+        TLogClass::WriteErrorLog(std::string("ReadLibraryRecord:") + error.what());
+        return {};
+    }
+}
 
 } // namespace
 
@@ -58,10 +75,19 @@ void TFormMain::CopyoutSongClick() {
             AppendCopyEntry(iPod, index ? iPod.Songs[*index] : TSong(),
                             index ? iPod.FactsAt(*index) : TrackFacts(), destination, *CopySources,
                             *CopyTargets, *CopyNames);
+            CopySongs.push_back(index.value_or(iPod.Songs.size()));
         }
         if (CopySources->empty())
             return;
         CopyFolder = destination.Folder;
+        copyGeneration_ = catalogueGeneration_;
+        CopyLibrary.emplace(destination.Folder, ReadLibraryRecord(destination.Folder));
+        CopyPlans.clear();
+        if (Settings.UpdateOnly) {
+            CopyJob job = JobOfLists();
+            CopyPlans = CopyLibrary->PlanUpdate(iPod, job);
+            *CopyTargets = std::move(job.Targets);
+        }
         CopyResults.assign(CopySources->size(), CopyResult{});
         Copying = true;
         ButtonCopy->setText(PauseCaption);
@@ -78,6 +104,18 @@ void TFormMain::CopyoutSongClick() {
         CopyThread->CopyTargets = CopyTargets.get();
         CopyThread->CopyNames = CopyNames.get();
         CopyThread->CopyResults = &CopyResults;
+        CopyThread->CopyPlans = Settings.UpdateOnly ? &CopyPlans : nullptr;
+        if (Settings.WriteTags) {
+            // The worker's own copy of what it writes: the catalogue may be read again meanwhile.
+            auto details = std::make_shared<std::vector<std::pair<TSong, TrackFacts>>>();
+            for (const std::size_t song : CopySongs)
+                details->emplace_back(song < iPod.Songs.size() ? iPod.Songs[song] : TSong(),
+                                      iPod.FactsAt(song));
+            CopyThread->FinishFile = [details](std::size_t index, const std::string& temporary) {
+                const auto& [song, facts] = details->at(index);
+                return WriteSongTags(temporary, song, facts);
+            };
+        }
         CopyThread->MakeFolders = destination.HasFolders();
         CopyThread->Resume();
     } catch (const std::exception& error) {
@@ -136,6 +174,52 @@ void TFormMain::AbandonJob() {
     sender_->Close();
     CopyThread->Abandon();
     CopyThread->WaitFor();
+    RecordJob(); // the files already copied stay, and so does the record of them
+}
+
+CopyJob TFormMain::JobOfLists() const {
+    return CopyJob{*CopySources, *CopyTargets, *CopyNames, CopyResults, CopySongs, CopyPlans};
+}
+
+void TFormMain::RecordJob() {
+    if (!CopyLibrary)
+        return;
+    try {
+        // Indexes of a catalogue read again meanwhile (another iPod arrived) name other songs.
+        if (copyGeneration_ != catalogueGeneration_)
+            throw std::runtime_error("the iPod was read again during the copy; " +
+                                     LibraryRecord::FileIn(CopyFolder) + " is left as it was");
+        CopyLibrary->RecordJob(iPod, JobOfLists());
+    } catch (const std::exception& error) {
+        TLogClass::WriteErrorLog(std::string("RecordJob:") + error.what());
+    }
+}
+
+// Appends a report row per playlist written, or not written with the reason.
+void TFormMain::WriteJobPlaylists() {
+    if (copyGeneration_ != catalogueGeneration_ || !CopyLibrary)
+        return;
+    const CopyJob job = JobOfLists();
+    const bool update = Settings.UpdateOnly;
+    PlaylistWriter writer(CopyFolder, Settings.OverwriteExisting || update);
+    for (const Playlist& playlist : iPod.Playlists) {
+        const std::vector<PlaylistEntry> entries =
+            CopiedEntries(iPod, playlist, job, CopyFolder, update ? &*CopyLibrary : nullptr);
+        if (entries.empty())
+            continue;
+        const std::string name = platform::text::WideToAnsi(playlist.Name);
+        CopyNames->push_back(name);
+        CopySources->emplace_back();
+        CopySongs.push_back(iPod.Songs.size());
+        try {
+            CopyTargets->push_back(writer.Write(name, entries));
+            CopyResults.push_back({CopyOutcome::Copied, {}});
+        } catch (const std::exception& error) {
+            CopyTargets->push_back(CopyFolder + "\\" + name);
+            CopyResults.push_back({CopyOutcome::Failed, error.what()});
+            TLogClass::WriteErrorLog(std::string("WriteJobPlaylists:") + error.what());
+        }
+    }
 }
 
 void TFormMain::CMProgress(platform::WPARAM wParam, platform::LPARAM lParam) {
@@ -145,6 +229,9 @@ void TFormMain::CMProgress(platform::WPARAM wParam, platform::LPARAM lParam) {
 }
 
 void TFormMain::FinishJob(const std::string& status) {
+    RecordJob();
+    if (Settings.WritePlaylists)
+        WriteJobPlaylists();
     if (FormReport) {
         FormReport->ReportFiles = CopyNames.get();
         FormReport->ReportPaths = CopyTargets.get();
@@ -162,6 +249,9 @@ void TFormMain::FinishJob(const std::string& status) {
     CopyNames->clear();
     CopyResults.clear();
     CopyFolder.clear();
+    CopySongs.clear();
+    CopyPlans.clear();
+    CopyLibrary.reset();
     ShowStatus(status);
 }
 
@@ -199,5 +289,8 @@ void TFormMain::XP_Button3Click() {
     FormOption->SetOverwriteExisting(Settings.OverwriteExisting);
     FormOption->SetPlayOnDoubleClick(Settings.PlayOnDoubleClick);
     FormOption->SetSortIntoFolders(Settings.SortIntoFolders);
+    FormOption->SetUpdateOnly(Settings.UpdateOnly);
+    FormOption->SetWritePlaylists(Settings.WritePlaylists);
+    FormOption->SetWriteTags(Settings.WriteTags);
     FormOption->ShowModal();
 }

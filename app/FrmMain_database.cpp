@@ -3,6 +3,7 @@
 #include "app/FrmMain.h"
 
 #include "app/database/ipod_discovery.h"
+#include "app/database/play_counts.h"
 #include "app/storage/error_log.h"
 #include "platform/ui/message_box.h"
 
@@ -40,6 +41,10 @@ void TFormMain::LoadCatalogue(const char* tag) {
                 entry += " (" + iPod.Reading.Problem + ")";
             TLogClass::WriteErrorLog(tag + entry);
         }
+        // Not an error: the database's own counts are shown and copied as they are.
+        if (!iPod.PlayCountsProblem.empty())
+            TLogClass::WriteErrorLog(tag + PlayCounts::PathOn(iPod.DriveRoot) +
+                                     " passed over: " + iPod.PlayCountsProblem);
     } catch (const std::exception& error) {
         // A database that cannot be opened or read leaves the catalogue without songs; the song
         // files may still stand in for it.

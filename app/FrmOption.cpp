@@ -35,12 +35,12 @@ constexpr std::array<SkinPiece, 10> FramePieces = {{
     {"SunImage1", 6, 0, 484, 78, "FRAME_TOP", true},
     {"SunImage4", 490, 0, 6, 78, "FRAME_TOPRIGHT", false},
     {"SunImage2", 34, 30, 239, 22, "PRODUCT_TITLE", false},
-    {"SunImage9", 0, 45, 3, 300, "FRAME_LEFT", true},
-    {"SunImage10", 493, 45, 3, 300, "FRAME_RIGHT", true},
-    {"ImageB1", 0, 345, 6, 33, "FRAME_BOTTOMLEFT", false},
-    {"ImageB2", 6, 345, 484, 33, "FRAME_BOTTOM", true},
-    {"ImageB3", 490, 345, 6, 33, "FRAME_BOTTOMRIGHT", false},
-    {"Image1", 24, 345, 185, 32, "PRODUCT_NAME", false},
+    {"SunImage9", 0, 45, 3, 300 + TFormOption::CopyingBoxShare, "FRAME_LEFT", true},
+    {"SunImage10", 493, 45, 3, 300 + TFormOption::CopyingBoxShare, "FRAME_RIGHT", true},
+    {"ImageB1", 0, 345 + TFormOption::CopyingBoxShare, 6, 33, "FRAME_BOTTOMLEFT", false},
+    {"ImageB2", 6, 345 + TFormOption::CopyingBoxShare, 484, 33, "FRAME_BOTTOM", true},
+    {"ImageB3", 490, 345 + TFormOption::CopyingBoxShare, 6, 33, "FRAME_BOTTOMRIGHT", false},
+    {"Image1", 24, 345 + TFormOption::CopyingBoxShare, 185, 32, "PRODUCT_NAME", false},
 }};
 
 constexpr std::array<const char*, 5> ModuleNames = {"iPod Selector", "Search Box", "Artist List",
@@ -132,9 +132,20 @@ void TFormOption::CreateControls() {
     SortFolders = new QCheckBox("Sort into artist and album folders.", XP_GroupBox2);
     SortFolders->setGeometry(24, 126, 185, 17);
 
-    XP_Button2 = MakeButton("Restore Default", QRect(144, 301, 89, 28), this);
-    OpenDir = MakeButton("Save", QRect(255, 301, 89, 28), this);
-    XP_Button1 = MakeButton("Cancel", QRect(359, 301, 89, 28), this);
+    // The copy options' texts are too long for the general box; they get the window's width.
+    XP_GroupBox3 = MakeGroupBox("Copying", QRect(16, 297, 441, CopyingBoxShare - 8), this);
+    UpdateOnlyBox =
+        new QCheckBox("Copy only songs that are not in the destination yet.", XP_GroupBox3);
+    UpdateOnlyBox->setGeometry(24, 22, 400, 17);
+    WritePlaylistsBox = new QCheckBox("Write the iPod's playlists beside the songs.", XP_GroupBox3);
+    WritePlaylistsBox->setGeometry(24, 42, 400, 17);
+    WriteTagsBox = new QCheckBox("Write the iPod's song details into the copies.", XP_GroupBox3);
+    WriteTagsBox->setGeometry(24, 62, 400, 17);
+
+    constexpr int buttonTop = 301 + CopyingBoxShare;
+    XP_Button2 = MakeButton("Restore Default", QRect(144, buttonTop, 89, 28), this);
+    OpenDir = MakeButton("Save", QRect(255, buttonTop, 89, 28), this);
+    XP_Button1 = MakeButton("Cancel", QRect(359, buttonTop, 89, 28), this);
     connect(XP_Button2, &TXP_Button::clicked, this, [this] { XP_Button2Click(); });
     connect(OpenDir, &TXP_Button::clicked, this, [this] { OpenDirClick(); });
     connect(XP_Button1, &TXP_Button::clicked, this, [this] { XP_Button1Click(); });
@@ -194,6 +205,9 @@ void TFormOption::FormShow() {
         OverWrite->setChecked(OverwriteExisting);
         PlaySong->setChecked(PlayOnDoubleClick);
         SortFolders->setChecked(SortIntoFolders);
+        UpdateOnlyBox->setChecked(UpdateOnly);
+        WritePlaylistsBox->setChecked(WritePlaylists);
+        WriteTagsBox->setChecked(WriteTags);
 
         move(main_.x() + (main_.width() - width()) / 2,
              main_.y() + (main_.height() - height()) / 2);
@@ -230,6 +244,9 @@ void TFormOption::OpenDirClick() {
     main_.SetPlayOnDoubleClick(PlaySong->isChecked());
     main_.SetOverwriteExisting(OverWrite->isChecked());
     main_.SetSortIntoFolders(SortFolders->isChecked());
+    main_.SetUpdateOnly(UpdateOnlyBox->isChecked());
+    main_.SetWritePlaylists(WritePlaylistsBox->isChecked());
+    main_.SetWriteTags(WriteTagsBox->isChecked());
     close();
 }
 
@@ -241,6 +258,9 @@ void TFormOption::XP_Button2Click() {
     OverWrite->setChecked(true);
     PlaySong->setChecked(false);
     SortFolders->setChecked(false);
+    UpdateOnlyBox->setChecked(false);
+    WritePlaylistsBox->setChecked(false);
+    WriteTagsBox->setChecked(false);
     for (int item = 0; item < SunCheckListBoxCols->count(); ++item)
         SunCheckListBoxCols->SetChecked(item, true);
     for (int item = 0; item < SunCheckListBoxModule->count(); ++item)

@@ -19,7 +19,9 @@ class TFormOption : public QDialog {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 497;
-    static constexpr int DesignHeight = 379;
+    // The "Copying" box below the others adds its height to the window's design.
+    static constexpr int CopyingBoxShare = 90;
+    static constexpr int DesignHeight = 379 + CopyingBoxShare;
 
     explicit TFormOption(TFormMain& main);
 
@@ -30,6 +32,9 @@ public:
     void SetPlayOnDoubleClick(bool value) { PlayOnDoubleClick = value; }
     void SetOverwriteExisting(bool value) { OverwriteExisting = value; }
     void SetSortIntoFolders(bool value) { SortIntoFolders = value; }
+    void SetUpdateOnly(bool value) { UpdateOnly = value; }
+    void SetWritePlaylists(bool value) { WritePlaylists = value; }
+    void SetWriteTags(bool value) { WriteTags = value; }
 
     // Controls.
     TXP_GroupBox* XP_GroupBox1 = nullptr;
@@ -41,6 +46,10 @@ public:
     QCheckBox* PlaySong = nullptr;
     QCheckBox* OverWrite = nullptr;
     QCheckBox* SortFolders = nullptr;
+    TXP_GroupBox* XP_GroupBox3 = nullptr; // "Copying"
+    QCheckBox* UpdateOnlyBox = nullptr;
+    QCheckBox* WritePlaylistsBox = nullptr;
+    QCheckBox* WriteTagsBox = nullptr;
     TXP_Button* XP_Button2 = nullptr; // "Restore Default"
     TXP_Button* OpenDir = nullptr;    // "Save"
     TXP_Button* XP_Button1 = nullptr; // "Cancel"
@@ -86,4 +95,7 @@ private:
     bool PlayOnDoubleClick = false;
     bool OverwriteExisting = false;
     bool SortIntoFolders = false;
+    bool UpdateOnly = false;
+    bool WritePlaylists = false;
+    bool WriteTags = false;
 };

@@ -114,6 +114,8 @@ std::string TFormReport::PathText(std::size_t i) const {
                                     : CopyOutcome::Copied;
     switch (outcome) {
     case CopyOutcome::Copied:
+        if (ReportResults && !(*ReportResults)[i].Reason.empty())
+            return (*ReportResults)[i].Reason; // copied without the song's details
         return ShownPath((*ReportPaths)[i]);
     case CopyOutcome::MissingSource:
         return "Not copied: the song's file is missing on the iPod";
@@ -123,6 +125,8 @@ std::string TFormReport::PathText(std::size_t i) const {
         return "Not copied: " + WithShownPath((*ReportResults)[i].Reason);
     case CopyOutcome::DiskFull:
         return std::string("Not copied: ") + DestinationFullReason;
+    case CopyOutcome::AlreadyHeld:
+        return kAlreadyHeldReason;
     }
     return {};
 }

@@ -213,6 +213,7 @@ itunesdb::SongFields MakeSong(int track, std::mt19937& random, std::string& loca
     }
     song.numbers.year = static_cast<std::uint32_t>(1960 + album % 60);
     song.numbers.compilation = album % 25 == 0;
+    song.numbers.persistentId = 0x5EED'0000'0000'0000 + static_cast<std::uint64_t>(track) + 1;
     if (album % 7 == 0)
         song.albumArtist = Wide(ArtistName((artist + 1) % ArtistCount));
     return song;

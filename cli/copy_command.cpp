@@ -5,8 +5,10 @@
 #include "app/copy/copy_messages.h"
 #include "app/copy/copy_thread.h"
 #include "app/database/iPodcomponent.h"
+#include "app/output/destination_library.h"
 #include "app/output/playlist_export.h"
 #include "app/output/shown_paths.h"
+#include "app/output/song_tag_writer.h"
 #include "app/storage/error_log.h"
 #include "app/storage/settings_store.h"
 #include "cli/copy_progress.h"
@@ -43,6 +45,8 @@ struct CopyRequest {
     std::vector<std::string> searches;
     std::vector<std::string> playlists; // --playlist
     bool writePlaylists = false;        // --playlists
+    bool update = false;                // --update: only the songs DEST does not hold yet
+    bool tags = false;                  // --tags: the database's details written into the copies
     std::optional<bool> overwrite; // unset: the saved option
     CatalogueSource source = CatalogueSource::Database;
     bool quiet = false; // no progress line even on a terminal
@@ -70,6 +74,10 @@ std::optional<CopyRequest> ParseCopyArguments(const std::vector<std::string>& ar
             request.playlists.push_back(args[++i]);
         } else if (word == "--playlists") {
             request.writePlaylists = true;
+        } else if (word == "--update") {
+            request.update = true;
+        } else if (word == "--tags") {
+            request.tags = true;
         } else if (word == "--name") {
             if (i + 1 == args.size()) {
                 problem = "--name needs a TEMPLATE";
@@ -240,6 +248,8 @@ std::string WhyNotCopied(const CopyResult& result, bool abandoned) {
     case CopyOutcome::NotReached:
         return abandoned ? "not copied: interrupted"
                          : "not copied: the copy stopped at an earlier song";
+    case CopyOutcome::AlreadyHeld:
+        return kAlreadyHeldReason;
     case CopyOutcome::Copied:
         break;
     }
@@ -251,7 +261,8 @@ std::string WhyNotCopied(const CopyResult& result, bool abandoned) {
 std::string CopyUsageText() {
     return "Usage: quillmere-cli copy FOLDER DEST [--all] [--title TEXT]... [--search TEXT]...\n"
            "                             [--playlist NAME]... [--name TEMPLATE] [--playlists]\n"
-           "                             [--overwrite | --no-overwrite] [--scan] [--quiet]\n"
+           "                             [--overwrite | --no-overwrite] [--update] [--tags]\n"
+           "                             [--scan] [--quiet]\n"
            "\n"
            "  Copies songs of the iPod in FOLDER into the existing folder DEST, each named\n"
            "  after its title. --all takes every song, --title the songs of that title (letter\n"
@@ -260,18 +271,34 @@ std::string CopyUsageText() {
            "  takes. An existing file is replaced or kept (the copy gets a numbered name in its\n"
            "  own folder) as the saved option says, unless a flag says otherwise.\n"
            "  --name TEMPLATE places each song at DEST/TEMPLATE plus its extension. The fields\n"
-           "  {title} {artist} {album} {albumartist} {genre} {composer} {year} {track} {disc}\n"
-           "  stand for the song's; {albumartist} is the album artist, else \"Various Artists\"\n"
-           "  for a compilation, else the artist; a width pads a number with zeros ({track:02}\n"
-           "  gives 07). A part in [ ] is left out when a field in it is empty or 0. \"/\"\n"
-           "  separates folders, which are made as needed; each folder and file name is made\n"
-           "  safe, and a folder or file name whose fields are all empty is \"Unknown Artist\",\n"
-           "  \"Unknown Album\" or \"Unknown\". A library layout:\n"
+           "  {title} {artist} {album} {albumartist} {genre} {composer} {kind} {year} {track}\n"
+           "  {disc} {rating} stand for the song's; {albumartist} is the album artist, else\n"
+           "  \"Various Artists\" for a compilation, else the artist; {kind} is Music, Podcast,\n"
+           "  Audiobook, Music Video, Movie, TV Show, Video Podcast, iTunes U, Voice Memo or\n"
+           "  Ringtone; {rating} the stars (1 to 5); a width pads a number with zeros\n"
+           "  ({track:02} gives 07). A part in [ ] is left out when a field in it is empty or\n"
+           "  0. \"/\" separates folders, which are made as needed; each folder and file name\n"
+           "  is made safe, and a folder or file name whose fields are all empty is \"Unknown\n"
+           "  Artist\", \"Unknown Album\" or \"Unknown\". A library layout:\n"
            "    --name \"{albumartist}/{album}/[{disc}-][{track:02} ]{title}\"\n"
            "  --playlists also writes, into DEST, NAME.m3u8 for each playlist of which a song\n"
            "  was copied: UTF-8, #EXTM3U, then per copied song #EXTINF:SECONDS,ARTIST - TITLE\n"
            "  and the file's path relative to DEST. An existing playlist file is replaced only\n"
            "  when overwriting, else numbered like songs.\n"
+           "  --update copies only the songs DEST does not hold yet; the others are listed as\n"
+           "  \"Already in the destination\". DEST keeps the songs copied into it in the file\n"
+           "  .quillmere-library.tsv (persistent id, size on the iPod, path), rewritten after\n"
+           "  every copy; a song is held when it is listed there with its present size and its\n"
+           "  file is there, or, when not listed, when the file its name gives is there with\n"
+           "  the size of its file on the iPod. A song whose file on the iPod changed size is\n"
+           "  copied again over its old copy. With --update, --playlists names every song of\n"
+           "  a playlist that DEST holds and replaces the playlist files of an earlier copy.\n"
+           "  --tags writes what the iPod's database knows of each song into its copy: the\n"
+           "  texts, year, track and disc numbers, compilation, BPM, and the rating and play\n"
+           "  count (MP3, WAV, AIFF: ID3v2.4 with POPM and TXXX:FMPS_Rating/FMPS_Playcount;\n"
+           "  MP4: its atoms and the FMPS freeform atoms). An empty field leaves the file's own\n"
+           "  tag alone; Audible files are copied as they are. A copy whose details cannot be\n"
+           "  written is kept as the iPod holds it, with a warning on standard error.\n"
            "  --scan takes the songs from the song files under iPod_Control/Music (or\n"
            "  iTunes_Control/Music) and their tags instead of the database, for an iPod whose\n"
            "  database is lost or damaged.\n"
@@ -331,6 +358,14 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     const CopyDestination destination{*destinationFolder, request->naming};
+    LibraryRecord record;
+    try {
+        record = LibraryRecord::ReadFrom(*destinationFolder);
+    } catch (const std::exception& failure) {
+        err << "quillmere-cli copy: the library record was passed over: "
+            << WithShownPath(failure.what()) << "\n";
+    }
+    DestinationLibrary library(*destinationFolder, std::move(record));
     CopyJob job;
     for (std::int32_t i = 0; i < pod->GetSongCount(); ++i) {
         const auto index = static_cast<std::size_t>(i);
@@ -342,6 +377,9 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
             err << "quillmere-cli copy: no song of " << request->folder << " matches\n";
         return kExitFailure;
     }
+
+    if (request->update)
+        job.Plans = library.PlanUpdate(*pod, job);
 
     TSettingsStore settings;
     const bool savedOverwrite = ReadSavedOverwrite(settings);
@@ -359,6 +397,12 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     worker.CopyTargets = &job.Targets;
     worker.CopyNames = &job.Names;
     worker.CopyResults = &job.Results;
+    worker.CopyPlans = request->update ? &job.Plans : nullptr;
+    if (request->tags)
+        worker.FinishFile = [&](std::size_t index, const std::string& temporary) {
+            const std::size_t song = job.Songs[index];
+            return WriteSongTags(temporary, pod->Songs[song], pod->FactsAt(song));
+        };
     worker.MakeFolders = destination.HasFolders();
     int interruptedBy = 0;
     {
@@ -373,13 +417,28 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     if (progress)
         progress->Clear();
+    // The songs done stay listed, an interrupted or stopped copy's as well.
+    std::string recordProblem;
+    try {
+        library.RecordJob(*pod, job);
+    } catch (const std::exception& failure) {
+        recordProblem = WithShownPath(failure.what());
+    }
     TLogClass::SetAppDirSource(nullptr);
 
     std::size_t notCopied = 0;
+    std::size_t copied = 0;
     for (std::size_t i = 0; i < job.Count(); ++i) {
         out << EscapeField(job.Names[i]) << '\t';
-        if (job.Results[i].Outcome == CopyOutcome::Copied) {
+        const CopyOutcome outcome = job.Results[i].Outcome;
+        if (outcome == CopyOutcome::Copied) {
             out << EscapeField(ShownPath(job.Targets[i]));
+            ++copied;
+            if (!job.Results[i].Reason.empty())
+                err << "quillmere-cli copy: " << job.Names[i] << ": "
+                    << WithShownPath(job.Results[i].Reason) << "\n";
+        } else if (outcome == CopyOutcome::AlreadyHeld) {
+            out << EscapeField(kAlreadyHeldReason);
         } else {
             out << EscapeField(WhyNotCopied(job.Results[i], worker.Abandoned()));
             ++notCopied;
@@ -389,10 +448,11 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     // Playlists name the songs that were copied; an interrupted copy writes none.
     std::size_t playlistsNotWritten = 0;
     if (request->writePlaylists && interruptedBy == 0) {
-        PlaylistWriter writer(*destinationFolder, overwrite);
+        // An update refreshes the playlists an earlier copy wrote instead of numbering new ones.
+        PlaylistWriter writer(*destinationFolder, overwrite || request->update);
         for (const Playlist& playlist : pod->Playlists) {
-            const std::vector<PlaylistEntry> entries =
-                CopiedEntries(*pod, playlist, job, *destinationFolder);
+            const std::vector<PlaylistEntry> entries = CopiedEntries(
+                *pod, playlist, job, *destinationFolder, request->update ? &library : nullptr);
             if (entries.empty())
                 continue;
             const std::string name = platform::text::WideToAnsi(playlist.Name);
@@ -415,8 +475,10 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "quillmere-cli copy: the copy stopped: " << WithShownPath(worker.StopReason())
             << "\n";
     else if (worker.Abandoned())
-        err << "quillmere-cli copy: interrupted: " << job.Count() - notCopied << " of "
-            << job.Count() << (job.Count() == 1 ? " song" : " songs") << " copied\n";
+        err << "quillmere-cli copy: interrupted: " << copied << " of " << job.Count()
+            << (job.Count() == 1 ? " song" : " songs") << " copied\n";
+    if (!recordProblem.empty())
+        err << "quillmere-cli copy: the library record was not written: " << recordProblem << "\n";
     if (playlistsNotWritten > 0)
         err << "quillmere-cli copy: " << playlistsNotWritten
             << (playlistsNotWritten == 1 ? " playlist was" : " playlists were") << " not written\n";

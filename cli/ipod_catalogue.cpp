@@ -1,5 +1,6 @@
 #include "cli/ipod_catalogue.h"
 
+#include "app/database/play_counts.h"
 #include "cli/exit_codes.h"
 #include "cli/ipod_drive.h"
 #include "platform/drives.h"
@@ -50,6 +51,12 @@ std::optional<TiPod> LoadCatalogue(const std::string& folder, CatalogueSource so
             DatabaseFault(pod, folder, prefix, err);
             status = kExitFailure;
             return std::nullopt;
+        }
+        // Not an error: the database's own counts are listed and copied as they are.
+        if (!pod.PlayCountsProblem.empty()) {
+            const std::string playCounts = PlayCounts::PathOn(pod.DriveRoot);
+            err << prefix << platform::Drives().ToHostPath(playCounts).value_or(playCounts)
+                << " passed over: " << pod.PlayCountsProblem << "\n";
         }
         return pod;
     } catch (const std::exception& failure) {

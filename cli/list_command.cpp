@@ -1,5 +1,6 @@
 #include "cli/list_command.h"
 
+#include "app/database/track_fact_text.h"
 #include "cli/exit_codes.h"
 #include "platform/text.h"
 
@@ -46,7 +47,8 @@ std::string ListHeaderLine(ListColumns columns) {
                        "Composer\tGrouping\tTrackId\tLocation";
     if (columns == ListColumns::AllFields) {
         line += "\tAlbum Artist\tTrack\tTrack Count\tDisc\tDisc Count\tYear\tCompilation\t"
-                "Length (ms)";
+                "Length (ms)\tRating\tPlay Count\tSkip Count\tLast Played\tLast Skipped\t"
+                "Date Added\tBit Rate\tSample Rate\tBPM\tKind\tChecked\tPersistent ID";
     }
     return line;
 }
@@ -71,6 +73,16 @@ std::string ListLine(const TSong& song, const TrackFacts& facts, ListColumns col
         }
         line += facts.Compilation ? "1\t" : "0\t";
         line += std::to_string(facts.LengthMs);
+        for (const std::string& field :
+             {std::to_string(facts.Rating), std::to_string(facts.PlayCount),
+              std::to_string(facts.SkipCount), IPodClockText(facts.LastPlayed),
+              IPodClockText(facts.LastSkipped), IPodClockText(facts.DateAdded),
+              std::to_string(facts.BitRate), std::to_string(facts.SampleRate),
+              std::to_string(facts.Bpm), std::string(MediaKindName(facts.MediaKind)),
+              std::string(facts.Checked ? "1" : "0"), PersistentIdText(facts.PersistentId)}) {
+            line += '\t';
+            line += field;
+        }
     }
     return line;
 }

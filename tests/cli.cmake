@@ -28,3 +28,13 @@ target_compile_definitions(cli_every_ipod_test PRIVATE QUILLMERE_CLI_PATH="$<TAR
 quillmere_test(cli_read_only_test SOURCES cli_read_only_test.cpp LIBS quillmere_dbwriter)
 add_dependencies(cli_read_only_test quillmere-cli)
 target_compile_definitions(cli_read_only_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")
+
+# copy --update: copying again only what is new, as a user runs it.
+quillmere_test(cli_update_test SOURCES cli_update_test.cpp LIBS quillmere_dbwriter)
+add_dependencies(cli_update_test quillmere-cli)
+target_compile_definitions(cli_update_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")
+
+# copy --tags: the database's details written into the copies, as a user runs it.
+quillmere_test(cli_tags_test SOURCES cli_tags_test.cpp LIBS quillmere_core quillmere_dbwriter)
+add_dependencies(cli_tags_test quillmere-cli)
+target_compile_definitions(cli_tags_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")

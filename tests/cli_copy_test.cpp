@@ -47,6 +47,7 @@ struct SongFile {
     std::string location;               // as the database stores it
     std::optional<std::string> content; // nullopt: the file is missing
     std::u16string album;
+    std::uint64_t persistentId = 0; // 0: the song is left out of the destination's record
 };
 
 // Sets an environment variable for the life of the object.
@@ -95,6 +96,7 @@ protected:
             fields.title = song.title;
             fields.location = std::u16string(song.location.begin(), song.location.end());
             fields.album = song.album;
+            fields.numbers.persistentId = song.persistentId;
             database.tracks.push_back(itunesdb::Song(fields));
             if (song.content) {
                 ipod_.WriteFile(HostRelative(song.location), *song.content);
@@ -438,9 +440,9 @@ TEST_F(CliCopyTest, OnATerminalOneLineShowsHowFarTheCopyHasComeUnlessQuiet) {
 
 TEST_F(CliCopyTest, AnInterruptRemovesTheSongInProgressKeepsTheOthersAndSaysWhichIsWhich) {
     const std::vector<SongFile> songs{
-        {u"First", ":iPod_Control:Music:F00:AAAA.mp3", Pattern(5000, 1), u"One"},
-        {u"Big", ":iPod_Control:Music:F01:BBBB.mp3", std::string(), u"One"},
-        {u"Last", ":iPod_Control:Music:F02:CCCC.mp3", Pattern(100, 3), u"One"},
+        {u"First", ":iPod_Control:Music:F00:AAAA.mp3", Pattern(5000, 1), u"One", 0xF1},
+        {u"Big", ":iPod_Control:Music:F01:BBBB.mp3", std::string(), u"One", 0xB1},
+        {u"Last", ":iPod_Control:Music:F02:CCCC.mp3", Pattern(100, 3), u"One", 0x1A},
     };
     WriteIPod(songs);
     fs::resize_file(ipod_.Path() / "iPod_Control/Music/F01/BBBB.mp3", 64 << 20);
@@ -484,8 +486,11 @@ TEST_F(CliCopyTest, AnInterruptRemovesTheSongInProgressKeepsTheOthersAndSaysWhic
                   std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find("2 of 3 songs were not copied"), std::string::npos) << run.err;
-        EXPECT_EQ(DestFiles(), (std::vector<std::string>{"First.mp3"}));
+        EXPECT_EQ(DestFiles(), (std::vector<std::string>{".quillmere-library.tsv", "First.mp3"}));
         EXPECT_TRUE(testsupport::ReadFile(Dest("First.mp3")) == *songs[0].content);
+        // The record lists the song done, so that an update goes on from there.
+        EXPECT_EQ(testsupport::ReadFile(Dest(".quillmere-library.tsv")),
+                  "# persistent id\tsize on the iPod\tpath\n00000000000000F1\t5000\tFirst.mp3\n");
     }
 }
 

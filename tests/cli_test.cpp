@@ -83,6 +83,21 @@ std::u16string AsciiNumber(int number) {
     return {digits.begin(), digits.end()};
 }
 
+// The --all-fields listing of `lines` (song columns, one line per song): the header, then each
+// line followed by its song's `facts`.
+std::string WithFacts(std::string lines, const std::vector<std::string>& facts) {
+    std::string header = kHeader;
+    header.insert(header.size() - 1,
+                  "\tAlbum Artist\tTrack\tTrack Count\tDisc\tDisc Count\tYear\tCompilation"
+                  "\tLength (ms)\tRating\tPlay Count\tSkip Count\tLast Played\tLast Skipped"
+                  "\tDate Added\tBit Rate\tSample Rate\tBPM\tKind\tChecked\tPersistent ID");
+    for (std::size_t at = 0, line = 0; (at = lines.find('\n', at)) != std::string::npos; ++line) {
+        lines.insert(at, facts.at(line));
+        at += facts[line].size() + 1;
+    }
+    return header + lines;
+}
+
 std::size_t LineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -116,9 +131,25 @@ TEST(CliListTest, AllFieldsAddsTheTrackFactsAfterTheSongColumns) {
                         .trackCount = 11,
                         .year = 1810,
                         .discNumber = 1,
-                        .discCount = 2};
+                        .discCount = 2,
+                        .rating = 60,
+                        .bitRate = 192,
+                        .sampleRate = 48000,
+                        .playCount = 7,
+                        .otherPlayCount = 2,
+                        .lastPlayed = 3'445'116'966,
+                        .dateAdded = 3'034'627'200,
+                        .persistentId = 0x509D4A4F72C58340,
+                        .bpm = 128,
+                        .skipCount = 1,
+                        .lastSkipped = 0,
+                        .mediaKind = 0x8};
     songs[1].numbers.lengthMs = 0;
+    songs[1].numbers.unchecked = true;
+    songs[1].numbers.persistentId = 0xAB;
+    songs[1].numbers.mediaKind = 0x4;
     songs[2].numbers.lengthMs = 0;
+    songs[2].numbers.mediaKind = 0;
     testsupport::IPodFolder ipod(Database(songs));
     ipod.AddSongFile(":iPod_Control:Music:F00:AAAA.mp3", 3621468);
 
@@ -126,19 +157,70 @@ TEST(CliListTest, AllFieldsAddsTheTrackFactsAfterTheSongColumns) {
     const CliRun all = RunCli({"list", "--all-fields", ipod.Str()});
 
     EXPECT_EQ(plain.out, kHeader + kSampleLines) << "the facts only when asked for";
-    std::string expected = kHeader;
-    expected.insert(expected.size() - 1, "\tAlbum Artist\tTrack\tTrack Count\tDisc\tDisc Count"
-                                         "\tYear\tCompilation\tLength (ms)");
-    const char* facts[] = {"\tVarious\\tArtists\t4\t11\t1\t2\t1810\t1\t185250",
-                           "\t\t0\t0\t0\t0\t0\t0\t0", "\t\t0\t0\t0\t0\t0\t0\t0"};
-    std::string lines = kSampleLines;
-    for (std::size_t at = 0, line = 0; (at = lines.find('\n', at)) != std::string::npos; ++line) {
-        lines.insert(at, facts[line]);
-        at += std::string(facts[line]).size() + 1;
-    }
     EXPECT_EQ(all.status, 0);
-    EXPECT_EQ(all.out, expected + lines);
+    EXPECT_EQ(all.out, WithFacts(kSampleLines,
+                                 {"\tVarious\\tArtists\t4\t11\t1\t2\t1810\t1\t185250"
+                                  "\t60\t7\t1\t2013-03-03 00:56:06\t\t2000-02-29 00:00:00"
+                                  "\t192\t48000\t128\tAudiobook\t1\t509D4A4F72C58340",
+                                  "\t\t0\t0\t0\t0\t0\t0\t0"
+                                  "\t0\t0\t0\t\t\t\t128\t44100\t0\tPodcast\t0\t00000000000000AB",
+                                  "\t\t0\t0\t0\t0\t0\t0\t0"
+                                  "\t0\t0\t0\t\t\t\t128\t44100\t0\tMusic\t1\t"}));
     EXPECT_EQ(all.err, "");
+}
+
+// Two songs played and rated on the iPod since it was last synced.
+Bytes PlayedDatabase() {
+    std::vector<itunesdb::SongFields> songs = {Song(1, u"A", u":iPod_Control:Music:F00:A.mp3"),
+                                               Song(2, u"B", u":iPod_Control:Music:F00:B.mp3")};
+    for (itunesdb::SongFields& song : songs) {
+        song.numbers = {.lengthMs = 0,
+                        .rating = 40,
+                        .playCount = 5,
+                        .lastPlayed = 3'600'000'000,
+                        .skipCount = 1,
+                        .mediaKind = 0};
+    }
+    return Database(songs);
+}
+
+TEST(CliListTest, PlaysSinceTheLastSyncAreAddedToTheDatabases) {
+    testsupport::IPodFolder ipod(PlayedDatabase());
+    const Bytes playCounts = itunesdb::WritePlayCounts({{.plays = 2,
+                                                         .lastPlayed = 3'700'000'000,
+                                                         .rating = 100,
+                                                         .skips = 3,
+                                                         .lastSkipped = 3'650'000'000},
+                                                        {.rating = 40}});
+    const fs::path file = ipod.WriteFile("iPod_Control/iTunes/Play Counts", playCounts);
+    const auto before = testsupport::ReadFile(file);
+
+    const CliRun run = RunCli({"list", "--all-fields", ipod.Str()});
+
+    EXPECT_EQ(run.status, 0);
+    const std::string numbers = "\t\t0\t0\t0\t0\t0\t0\t0";
+    EXPECT_EQ(run.out, WithFacts("A\t\t\t\t\t\t\t\t\t\t1\t:iPod_Control:Music:F00:A.mp3\n"
+                                 "B\t\t\t\t\t\t\t\t\t\t2\t:iPod_Control:Music:F00:B.mp3\n",
+                                 {numbers + "\t100\t7\t4\t2021-03-31 01:46:40\t2019-08-30 08:53:20"
+                                            "\t\t128\t44100\t0\tMusic\t1\t",
+                                  numbers + "\t40\t5\t1\t2018-01-28 16:00:00\t"
+                                            "\t\t128\t44100\t0\tMusic\t1\t"}));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(testsupport::ReadFile(file), before) << "nothing is written to the iPod";
+}
+
+TEST(CliListTest, APlayCountsFileForOtherTracksIsPassedOverWithAWarning) {
+    testsupport::IPodFolder ipod(PlayedDatabase());
+    const fs::path file = ipod.WriteFile("iPod_Control/iTunes/Play Counts",
+                                         itunesdb::WritePlayCounts({{.plays = 9}}, 0x10));
+
+    const CliRun run = RunCli({"list", "--all-fields", ipod.Str()});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\t40\t5\t1\t2018-01-28 16:00:00\t"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\t14\t"), std::string::npos);
+    EXPECT_EQ(run.err, "quillmere-cli: " + file.string() +
+                           " passed over: it holds 1 entries for 2 tracks\n");
 }
 
 TEST(CliListTest, FolderGivenRelativeOrWithATrailingSlash) {

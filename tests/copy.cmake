@@ -3,6 +3,8 @@
 quillmere_test(output_naming_test SOURCES output_naming_test.cpp LIBS quillmere_core)
 quillmere_test(name_template_test SOURCES name_template_test.cpp LIBS quillmere_core)
 quillmere_test(playlist_export_test SOURCES playlist_export_test.cpp LIBS quillmere_core)
+quillmere_test(library_record_test SOURCES library_record_test.cpp LIBS quillmere_core)
+quillmere_test(song_tag_writer_test SOURCES song_tag_writer_test.cpp LIBS quillmere_core quillmere_dbwriter)
 quillmere_test(copy_thread_test THREADS SOURCES copy_thread_test.cpp LIBS quillmere_core)
 quillmere_test(shown_paths_test SOURCES shown_paths_test.cpp LIBS quillmere_core)
 quillmere_test(cli_copy_test THREADS SOURCES cli_copy_test.cpp LIBS quillmere_cli quillmere_dbwriter)

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -249,6 +250,72 @@ TEST_F(CopyThreadTest, AnExistingFileIsReplacedWhenOverwritingElseANumberedNameI
         EXPECT_EQ(testsupport::ReadFile(Out("Song.mp3")), c.oldContent);
         EXPECT_EQ(testsupport::ReadFile(Out(FileNamePart(c.target))), "new");
     }
+}
+
+TEST_F(CopyThreadTest, PlansSkipTheHeldSongsAndReplaceAChangedOneWhateverTheOverwriteOption) {
+    pc_.WriteFile("out/Held.mp3", "held copy");
+    pc_.WriteFile("out/Changed.mp3", "old copy");
+    AddSong("Held.mp3", "held on the iPod");
+    AddSong("Changed.mp3", "changed on the iPod");
+    AddSong("New.mp3", "new");
+    const std::vector<EntryPlan> plans = {EntryPlan::Skip, EntryPlan::Replace, EntryPlan::Copy};
+    overwrite_ = false;
+    worker_ = std::make_unique<TCopyThread>(window_, overwrite_, nullptr);
+    worker_->CopyPlans = &plans;
+    worker_->CopySources = &sources_;
+    worker_->CopyTargets = &targets_;
+    worker_->CopyNames = &names_;
+    worker_->CopyResults = &results_;
+    worker_->Resume();
+    worker_->WaitFor();
+
+    ASSERT_EQ(results_.size(), 3u);
+    EXPECT_EQ(results_[0].Outcome, CopyOutcome::AlreadyHeld);
+    EXPECT_EQ(results_[0].Reason, "Already in the destination");
+    EXPECT_EQ(results_[1].Outcome, CopyOutcome::Copied);
+    EXPECT_EQ(results_[2].Outcome, CopyOutcome::Copied);
+    EXPECT_EQ(OutFiles(), (std::vector<std::string>{"Changed.mp3", "Held.mp3", "New.mp3"}));
+    EXPECT_EQ(testsupport::ReadFile(Out("Held.mp3")), "held copy");
+    EXPECT_EQ(testsupport::ReadFile(Out("Changed.mp3")), "changed on the iPod");
+    // The job's total is the bytes it copies.
+    const auto total = static_cast<platform::LPARAM>(std::string("changed on the iPod").size() +
+                                                     std::string("new").size());
+    ASSERT_FALSE(window_.messages.empty());
+    EXPECT_EQ(window_.messages.front().lParam, total);
+}
+
+TEST_F(CopyThreadTest, AFileIsFinishedUnderItsTemporaryNameAndKeptAsTheSourceWhenThatFails) {
+    AddSong("Tagged.mp3", "audio");
+    AddSong("Untaggable.mp3", "more audio");
+    std::vector<std::string> seen;
+    worker_ = std::make_unique<TCopyThread>(window_, overwrite_, nullptr);
+    worker_->CopySources = &sources_;
+    worker_->CopyTargets = &targets_;
+    worker_->CopyNames = &names_;
+    worker_->CopyResults = &results_;
+    worker_->FinishFile = [&](std::size_t index,
+                              const std::string& temporary) -> std::optional<std::string> {
+        const std::string host = platform::Drives().ToHostPath(temporary).value_or("");
+        // Complete, and not yet under its own name.
+        seen.push_back(fs::path(host).filename().string() + "=" + testsupport::ReadFile(host) +
+                       (fs::exists(Out(FileNamePart(targets_[index]))) ? " named" : ""));
+        std::ofstream(host, std::ios::app) << " with details";
+        if (index == 1)
+            return "no tags for this one";
+        return std::nullopt;
+    };
+    worker_->Resume();
+    worker_->WaitFor();
+
+    EXPECT_EQ(seen, (std::vector<std::string>{".Tagged.mp3.quillmere-part=audio",
+                                              ".Untaggable.mp3.quillmere-part=more audio"}));
+    EXPECT_EQ(testsupport::ReadFile(Out("Tagged.mp3")), "audio with details");
+    EXPECT_EQ(testsupport::ReadFile(Out("Untaggable.mp3")), "more audio");
+    EXPECT_EQ(results_[0].Outcome, CopyOutcome::Copied);
+    EXPECT_EQ(results_[0].Reason, "");
+    EXPECT_EQ(results_[1].Outcome, CopyOutcome::Copied);
+    EXPECT_EQ(results_[1].Reason, "Copied; its details could not be written: no tags for this one");
+    EXPECT_EQ(OutFiles(), (std::vector<std::string>{"Tagged.mp3", "Untaggable.mp3"}));
 }
 
 TEST_F(CopyThreadTest, ANameAtTheLengthLimitWhoseFileExistsGetsANumberedNameThatFits) {

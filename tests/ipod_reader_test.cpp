@@ -151,6 +151,12 @@ void PutI32(Bytes& bytes, std::size_t offset, std::int32_t value) {
     itunesdb::PutU32(bytes, offset, static_cast<std::uint32_t>(value));
 }
 
+// The facts a library is sorted by, without the statistics (track_statistics_test reads those).
+TrackFacts WithoutStatistics(const TrackFacts& facts) {
+    return {facts.AlbumArtist, facts.TrackNumber, facts.TrackCount, facts.DiscNumber,
+            facts.DiscCount,   facts.Year,        facts.Compilation, facts.LengthMs};
+}
+
 // Every test has its own iPod folder as drive e:, so size lookups meet a real, empty drive.
 class ReaderTest : public testing::Test {
 protected:
@@ -425,8 +431,8 @@ TEST_F(ReaderTest, TrackFactsComeFromTheHeaderAsFarAsItReachesAndFromObject22) {
         const TiPod pod = Load(itunesdb::WriteITunesDB(database));
 
         ASSERT_EQ(pod.Facts.size(), 3u);
-        EXPECT_EQ(pod.Facts[0], c.expected);
-        EXPECT_EQ(pod.Facts[1], TrackFacts{});
+        EXPECT_EQ(WithoutStatistics(pod.Facts[0]), c.expected);
+        EXPECT_EQ(WithoutStatistics(pod.Facts[1]), TrackFacts{});
         EXPECT_EQ(pod.Facts[2].AlbumArtist, u"Björk");
         EXPECT_EQ(pod.Songs[0].Title, u"Song");
     }
@@ -1127,9 +1133,12 @@ TEST(RealDatabaseTest, GtkpodDatabaseOfTwentyThreeTracks) {
     EXPECT_EQ(pod.SectionTable[2], SectionEntry{});
     EXPECT_EQ(pod.FileTypeNames(), (NameList{"mp3", "MPEG audio file"}));
     ASSERT_EQ(pod.Facts.size(), 23u);
-    EXPECT_EQ(pod.Facts[0], (TrackFacts{u"Scott Sigler", 20, 0, 0, 0, 2013, false, 2'133'524}));
-    EXPECT_EQ(pod.Facts[1], (TrackFacts{u"", 1, 0, 0, 0, 2013, false, 1'728'900}));
-    EXPECT_EQ(pod.Facts[4], (TrackFacts{u"", 222, 0, 0, 0, 0, false, 1'427'489}));
+    EXPECT_EQ(WithoutStatistics(pod.Facts[0]),
+              (TrackFacts{u"Scott Sigler", 20, 0, 0, 0, 2013, false, 2'133'524}));
+    EXPECT_EQ(WithoutStatistics(pod.Facts[1]),
+              (TrackFacts{u"", 1, 0, 0, 0, 2013, false, 1'728'900}));
+    EXPECT_EQ(WithoutStatistics(pod.Facts[4]),
+              (TrackFacts{u"", 222, 0, 0, 0, 0, false, 1'427'489}));
     // Section 3 groups the podcasts under headers that name no track; the library's playlist,
     // "artm", is hidden.
     EXPECT_EQ(pod.Playlists,

@@ -5,8 +5,10 @@
 #include "app/FrmReport.h"
 #include "app/component/ITunesStringGrid.h"
 #include "app/component/XP_Button.h"
+#include "app/database/song_file_scan.h"
 #include "tests/support/ipod_folder.h"
 #include "tests/support/main_window_fixture.h"
+#include "tools/audio_writer.h"
 
 #include <QCheckBox>
 #include <QTest>
@@ -70,7 +72,11 @@ protected:
 
     // The user opens the options window with "Options", clicks the folder option's check box
     // and presses "Save".
-    void ToggleSortingInTheOptionsWindow() {
+    void ToggleSortingInTheOptionsWindow() { ClickInTheOptionsWindow({&TFormOption::SortFolders}); }
+
+    // The user opens the options window with "Options", clicks these check boxes and presses
+    // "Save".
+    void ClickInTheOptionsWindow(const std::vector<QCheckBox * TFormOption::*>& boxes) {
         TFormMain& main = *window_;
         bool clicked = false;
         auto* timer = new QTimer(&main);
@@ -78,7 +84,8 @@ protected:
             if (!main.FormOption->isVisible())
                 return;
             timer->stop();
-            QTest::mouseClick(main.FormOption->SortFolders, Qt::LeftButton);
+            for (QCheckBox* TFormOption::*box : boxes)
+                QTest::mouseClick(main.FormOption->*box, Qt::LeftButton);
             QTest::mouseClick(main.FormOption->OpenDir, Qt::LeftButton);
             clicked = true;
         });
@@ -155,6 +162,93 @@ TEST_F(MainWindowLibraryTest, TurnedOffAgainTheJobCopiesIntoTheChosenFolderAsBef
     ASSERT_EQ(ui_.shell.calls.size(), 1u);
     EXPECT_EQ(ui_.shell.calls[0].file, "c:\\out");
     EXPECT_EQ(ui_.shell.calls[0].selected, "c:\\out\\Intro.mp3");
+}
+
+TEST_F(MainWindowLibraryTest, CopyingOnlyWhatIsNewSkipsTheHeldSongsAndNamesThemInThePlaylists) {
+    std::vector<itunesdb::SongFields> songs = {
+        SongOf(u"Intro", u"Night Drive", u"Harbor Lights", u":iPod_Control:Music:F00:S0.mp3"),
+        SongOf(u"Intro", u"Sound Check", u"Quiet Arcade", u":iPod_Control:Music:F00:S1.mp3"),
+        SongOf(u"Outro", u"Night Drive", u"Harbor Lights", u":iPod_Control:Music:F00:S2.mp3"),
+    };
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        songs[i].trackId = static_cast<std::int32_t>(100 + i);
+        songs[i].numbers.persistentId = 0xA0 + i;
+    }
+    // The fixture's iPods have no playlists: this one gets its database written again with one.
+    const fs::path root = AttachIPod('e', "pod", songs);
+    itunesdb::DatabaseSpec database;
+    for (const auto& song : songs)
+        database.tracks.push_back(itunesdb::Song(song));
+    database.playlists.push_back({u"Mix", {102, 100}});
+    const auto bytes = itunesdb::WriteITunesDB(database);
+    std::ofstream(root / "iPod_Control" / "iTunes" / "iTunesDB", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    InstallSettings(false, false);
+    TFormMain& main = Start();
+    main.FormReport = new TFormReport(main);
+    main.FormOption = new TFormOption(main);
+    fs::create_directories(Out(""));
+    ui_.dialogs.answer = "c:\\out\\anything.mp3";
+    ClickInTheOptionsWindow({&TFormOption::UpdateOnlyBox, &TFormOption::WritePlaylistsBox});
+    ASSERT_TRUE(main.Settings.UpdateOnly);
+    ASSERT_TRUE(main.Settings.WritePlaylists);
+
+    CopyAllAndOpenTheFolderFromTheReport();
+    const std::vector<std::string> library = Tree();
+    EXPECT_EQ(library, (std::vector<std::string>{".quillmere-library.tsv", "Intro(1).mp3",
+                                                 "Intro.mp3", "Mix.m3u8", "Outro.mp3"}));
+    EXPECT_THAT(reportPaths_, ElementsAre(Out("Intro.mp3").string(), Out("Intro(1).mp3").string(),
+                                          Out("Outro.mp3").string(), Out("Mix.m3u8").string()));
+    const std::string playlist = "#EXTM3U\n#EXTINF:240,Harbor Lights - Outro\nOutro.mp3\n"
+                                 "#EXTINF:240,Harbor Lights - Intro\nIntro.mp3\n";
+    EXPECT_EQ(testsupport::ReadFile(Out("Mix.m3u8")), playlist);
+
+    // Again: nothing is copied, nothing numbered, and the playlist names the songs held.
+    fs::remove(Out("Mix.m3u8"));
+    CopyAllAndOpenTheFolderFromTheReport();
+    EXPECT_EQ(Tree(), library);
+    EXPECT_THAT(reportPaths_,
+                ElementsAre("Already in the destination", "Already in the destination",
+                            "Already in the destination", Out("Mix.m3u8").string()));
+    EXPECT_EQ(testsupport::ReadFile(Out("Mix.m3u8")), playlist);
+}
+
+TEST_F(MainWindowLibraryTest, WithTheDetailsOptionTheCopiesCarryTheDatabasesTagsAndTheIPodsDoNot) {
+    std::vector<itunesdb::SongFields> songs = {
+        SongOf(u"Database Title", u"Database Album", u"Database Artist",
+               u":iPod_Control:Music:F00:S0.mp3"),
+    };
+    songs[0].numbers.rating = 80;
+    songs[0].numbers.playCount = 4;
+    const fs::path root = AttachIPod('e', "pod", songs);
+    audiowriter::Tags own;
+    own.title = "Own Title";
+    const auto mp3 = audiowriter::WriteMp3({{440, 0.2}}, own);
+    const fs::path onIPod = root / "iPod_Control/Music/F00/S0.mp3";
+    std::ofstream(onIPod, std::ios::binary)
+        .write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
+    InstallSettings(false, true);
+    TFormMain& main = Start();
+    main.FormReport = new TFormReport(main);
+    main.FormOption = new TFormOption(main);
+    fs::create_directories(Out(""));
+    ui_.dialogs.answer = "c:\\out\\anything.mp3";
+    ClickInTheOptionsWindow({&TFormOption::WriteTagsBox});
+    ASSERT_TRUE(main.Settings.WriteTags);
+
+    CopyAllAndOpenTheFolderFromTheReport();
+
+    EXPECT_THAT(reportPaths_, ElementsAre(Out("Database Title.mp3").string()));
+    const std::optional<ScannedSong> copy = ReadSongFile(Out("Database Title.mp3").string());
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->Song.Title, u"Database Title");
+    EXPECT_EQ(copy->Song.Album, u"Database Album");
+    EXPECT_EQ(copy->Facts.Rating, 80);
+    EXPECT_EQ(copy->Facts.PlayCount, 4u);
+    const std::optional<ScannedSong> original = ReadSongFile(onIPod.string());
+    ASSERT_TRUE(original.has_value());
+    EXPECT_EQ(original->Song.Title, u"Own Title");
 }
 
 } // namespace

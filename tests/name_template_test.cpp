@@ -46,6 +46,13 @@ TrackFacts Numbers(std::int32_t disc, std::int32_t track, std::int32_t year = 0)
     return facts;
 }
 
+TrackFacts KindAndRating(std::uint32_t mediaKind, std::int32_t rating) {
+    TrackFacts facts;
+    facts.MediaKind = mediaKind;
+    facts.Rating = rating;
+    return facts;
+}
+
 TrackFacts AlbumBy(const std::string& albumArtist, bool compilation = false) {
     TrackFacts facts;
     facts.AlbumArtist = platform::text::AnsiToWide(albumArtist);
@@ -156,6 +163,28 @@ TEST(NameTemplate, ExpandsFieldsOptionalPartsAndFolders) {
          "{artist}/{title}",
          {.title = std::string(300, 'a'), .artist = "A"},
          "A\\" + std::string(251, 'a') + ".mp3"},
+        {"podcasts apart from music",
+         "{kind}/{album}/{title}",
+         {.album = "Show", .facts = KindAndRating(0x4, 0)},
+         "Podcast\\Show\\Intro.mp3"},
+        {"music for a kind of 0", "{kind}/{title}", {}, "Music\\Intro.mp3"},
+        {"an audiobook",
+         "{kind}/{title}",
+         {.facts = KindAndRating(0x8, 0)},
+         "Audiobook\\Intro.mp3"},
+        {"the stars of a rating",
+         "[{rating} stars/]{title}",
+         {.facts = KindAndRating(1, 80)},
+         "4 stars\\Intro.mp3"},
+        {"no rating drops its part", "[{rating} stars/]{title}", {}, "Intro.mp3"},
+        {"a rating below a star is none",
+         "{title}[ {rating}]",
+         {.facts = KindAndRating(1, 10)},
+         "Intro.mp3"},
+        {"a rating out of range is five stars",
+         "{rating:02} {title}",
+         {.facts = KindAndRating(1, 255)},
+         "05 Intro.mp3"},
     };
     for (const ExpandCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -179,10 +208,13 @@ TEST(NameTemplate, TemplatesThatNameNoFileAreRefusedSayingWhy) {
         {"{artist}/", "the template ends in \"/\": it needs a file name after its last folder"},
         {"{artist}//{title}", "the template has an empty folder name (\"//\")"},
         {"{name}", "unknown field {name}; the fields are {title}, {artist}, {album}, "
-                   "{albumartist}, {genre}, {composer}, {year}, {track}, {disc}"},
+                   "{albumartist}, {genre}, {composer}, {year}, {track}, {disc}, {kind}, "
+                   "{rating}"},
         {"{Title}", "unknown field {Title}; the fields are {title}, {artist}, {album}, "
-                    "{albumartist}, {genre}, {composer}, {year}, {track}, {disc}"},
-        {"{title:02}", "{title:02}: only {year}, {track} and {disc} take a width"},
+                    "{albumartist}, {genre}, {composer}, {year}, {track}, {disc}, {kind}, "
+                    "{rating}"},
+        {"{title:02}", "{title:02}: only {year}, {track}, {disc} and {rating} take a width"},
+        {"{kind:2}", "{kind:2}: only {year}, {track}, {disc} and {rating} take a width"},
         {"{track:}", "{track:}: a width is a number from 1 to 9, as in {track:02}"},
         {"{track:x}", "{track:x}: a width is a number from 1 to 9, as in {track:02}"},
         {"{track:0}", "{track:0}: a width is a number from 1 to 9, as in {track:02}"},

@@ -50,6 +50,9 @@ protected:
         options->SetOverwriteExisting(main->Settings.OverwriteExisting);
         options->SetPlayOnDoubleClick(main->Settings.PlayOnDoubleClick);
         options->SetSortIntoFolders(main->Settings.SortIntoFolders);
+        options->SetUpdateOnly(main->Settings.UpdateOnly);
+        options->SetWritePlaylists(main->Settings.WritePlaylists);
+        options->SetWriteTags(main->Settings.WriteTags);
         options->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(options.get()));
     }
@@ -103,16 +106,16 @@ protected:
 
 TEST_F(OptionsWindowTest, IsTheSkinnedBorderlessWindowOfItsDesign) {
     EXPECT_EQ(options->windowTitle(), "Options Setting");
-    EXPECT_EQ(options->size(), QSize(497, 379));
+    EXPECT_EQ(options->size(), QSize(497, 469)); // 379 and the "Copying" box
     EXPECT_TRUE(options->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(options->palette().color(QPalette::Window), QColor(224, 224, 224));
-    EXPECT_EQ(options->mask(), SkinnedWindow::RoundRectRegion(497, 379, 6, 6));
+    EXPECT_EQ(options->mask(), SkinnedWindow::RoundRectRegion(497, 469, 6, 6));
 
     EXPECT_EQ(options->SunImage2->geometry(), QRect(34, 30, 239, 22));
     EXPECT_EQ(options->SunImage2->Picture().size(), QSize(239, 22));
-    EXPECT_EQ(options->SunImage9->geometry(), QRect(0, 45, 3, 300));
+    EXPECT_EQ(options->SunImage9->geometry(), QRect(0, 45, 3, 390));
     EXPECT_TRUE(options->SunImage9->Stretch());
-    EXPECT_EQ(options->ImageB3->geometry(), QRect(490, 345, 6, 33));
+    EXPECT_EQ(options->ImageB3->geometry(), QRect(490, 435, 6, 33));
     EXPECT_FALSE(options->ImageB3->Stretch());
 
     const std::vector<std::pair<TXP_ButtonSmall*, QString>> titleButtons = {
@@ -127,7 +130,9 @@ TEST_F(OptionsWindowTest, IsTheSkinnedBorderlessWindowOfItsDesign) {
         left += 24;
     }
     EXPECT_EQ(options->XP_Button2->text(), "Restore Default");
-    EXPECT_EQ(options->OpenDir->geometry(), QRect(255, 301, 89, 28));
+    EXPECT_EQ(options->OpenDir->geometry(), QRect(255, 391, 89, 28));
+    EXPECT_EQ(options->XP_GroupBox3->geometry(), QRect(16, 297, 441, 82));
+    EXPECT_EQ(options->XP_GroupBox3->Caption(), "Copying");
     EXPECT_EQ(options->Label2->text(), "Colums Display");
     EXPECT_EQ(options->SunCheckListBoxCols->geometry(), QRect(104, 48, 105, 145));
     EXPECT_EQ(options->SunCheckListBoxCols->parentWidget(), options->XP_GroupBox1);
@@ -153,8 +158,8 @@ TEST_F(OptionsWindowTest, ShowingListsWhatTheMainWindowShowsNow) {
     EXPECT_EQ(Ticks(options->SunCheckListBoxModule), "xx-xx");
     EXPECT_TRUE(options->PlaySong->isChecked());
     EXPECT_FALSE(options->OverWrite->isChecked());
-    // Centred: (704 - 497) / 2 and (499 - 379) / 2, truncated.
-    EXPECT_EQ(options->pos(), main->pos() + QPoint(103, 60));
+    // Centred: (704 - 497) / 2 and (499 - 469) / 2, truncated.
+    EXPECT_EQ(options->pos(), main->pos() + QPoint(103, 15));
     EXPECT_EQ(options->focusWidget(), options->XP_Button1);
     // Filling the lists applied nothing.
     EXPECT_EQ(main->AdvStringGridSong->ColWidths(1), 150);
@@ -324,6 +329,73 @@ TEST_F(OptionsWindowTest, SortingIntoFoldersIsAThirdGeneralOptionThatBehavesAsTh
         platform::CurrentUser().QueryValue("Software\\Quillmere", "SortIntoFolders")->AsDword(),
         1u);
     EXPECT_TRUE(Start().Settings.SortIntoFolders);
+}
+
+TEST_F(OptionsWindowTest, TheCopyOptionsAreTickedSavedAndRestoredAsTheOthers) {
+    struct Box {
+        QCheckBox* TFormOption::*box;
+        const char* text;
+        int top;
+        bool TSettingsStore::*setting;
+        const char* value;
+    };
+    const Box boxes[] = {
+        {&TFormOption::UpdateOnlyBox, "Copy only songs that are not in the destination yet.", 22,
+         &TSettingsStore::UpdateOnly, "UpdateOnly"},
+        {&TFormOption::WritePlaylistsBox, "Write the iPod's playlists beside the songs.", 42,
+         &TSettingsStore::WritePlaylists, "WritePlaylists"},
+        {&TFormOption::WriteTagsBox, "Write the iPod's song details into the copies.", 62,
+         &TSettingsStore::WriteTags, "WriteTags"},
+    };
+    for (const Box& item : boxes) {
+        SCOPED_TRACE(item.value);
+        QCheckBox* box = options.get()->*item.box;
+        EXPECT_EQ(box->text(), item.text);
+        EXPECT_EQ(box->parentWidget(), options->XP_GroupBox3);
+        EXPECT_EQ(box->geometry(), QRect(24, item.top, 400, 17));
+        EXPECT_LE(box->sizeHint().width(), 400) << "its text shows whole";
+        EXPECT_FALSE(main->Settings.*item.setting) << "off by default";
+    }
+
+    Open();
+    for (const Box& item : boxes)
+        QTest::mouseClick(options.get()->*item.box, Qt::LeftButton);
+    QTest::mouseClick(options->XP_Button1, Qt::LeftButton); // Cancel
+    for (const Box& item : boxes)
+        EXPECT_FALSE(main->Settings.*item.setting) << item.value;
+
+    // Each box alone reaches its own setting.
+    for (const Box& item : boxes) {
+        Open();
+        EXPECT_FALSE((options.get()->*item.box)->isChecked())
+            << "each showing starts from the copies";
+        QTest::mouseClick(options.get()->*item.box, Qt::LeftButton);
+        QTest::mouseClick(options->OpenDir, Qt::LeftButton); // Save
+        EXPECT_TRUE(main->Settings.*item.setting) << item.value;
+        for (const Box& other : boxes) {
+            if (&other > &item) {
+                EXPECT_FALSE(main->Settings.*other.setting) << other.value;
+            }
+        }
+    }
+
+    Open();
+    QTest::mouseClick(options->XP_Button2, Qt::LeftButton); // Restore Default
+    for (const Box& item : boxes)
+        EXPECT_FALSE((options.get()->*item.box)->isChecked()) << item.value;
+    QTest::mouseClick(options->XP_Button1, Qt::LeftButton);
+
+    // Written when the main window closes, read back by the next run.
+    options.reset();
+    Stop();
+    for (const Box& item : boxes) {
+        EXPECT_EQ(platform::CurrentUser().QueryValue("Software\\Quillmere", item.value)->AsDword(),
+                  1u)
+            << item.value;
+    }
+    TFormMain& next = Start();
+    for (const Box& item : boxes)
+        EXPECT_TRUE(next.Settings.*item.setting) << item.value;
 }
 
 TEST_F(OptionsWindowTest, ModalShowingEndsWithTheTitleBarClose) {

@@ -135,6 +135,43 @@ TEST_F(SettingsStoreTest, WritesEveryFlagAsZeroOrOneAndNeverExeFile) {
     EXPECT_EQ(Registry().QueryValue(TSettingsStore::Key, "ExeFile")->AsString(), u"c:\\data");
 }
 
+TEST_F(SettingsStoreTest, TheCopyOptionsAreOffByDefaultAndKeptAsTheirOwnValues) {
+    struct Option {
+        const char* name;
+        bool TSettingsStore::*flag;
+    };
+    const Option options[] = {
+        {"UpdateOnly", &TSettingsStore::UpdateOnly},
+        {"WritePlaylists", &TSettingsStore::WritePlaylists},
+        {"WriteTags", &TSettingsStore::WriteTags},
+    };
+    CreateKey();
+    for (const Option& option : options) {
+        SCOPED_TRACE(option.name);
+        Registry().DeleteValue(TSettingsStore::Key, option.name);
+        TSettingsStore store;
+        store.*option.flag = true; // what a missing value gives holds whatever came before
+        store.ReadRegistry();
+        EXPECT_FALSE(store.*option.flag);
+
+        store.*option.flag = true;
+        store.WriteRegistry();
+        EXPECT_EQ(Registry().QueryValue(TSettingsStore::Key, option.name)->AsDword(), 1u);
+        for (const Option& other : options) {
+            if (other.flag != option.flag) {
+                EXPECT_EQ(Registry().QueryValue(TSettingsStore::Key, other.name)->AsDword(), 0u)
+                    << other.name;
+            }
+        }
+        TSettingsStore reread;
+        reread.ReadRegistry();
+        EXPECT_TRUE(reread.*option.flag);
+        Set(option.name, RegValue::Dword(0));
+        reread.ReadRegistry();
+        EXPECT_FALSE(reread.*option.flag);
+    }
+}
+
 TEST_F(SettingsStoreTest, ExeFileIsTakenVerbatim) {
     CreateKey();
     Set("ExeFile", RegValue::String(u"%USERPROFILE%\\Quillmere", RegType::ExpandSz));

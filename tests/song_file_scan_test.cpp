@@ -186,8 +186,73 @@ TEST_F(SongFileScanTest, ReadsTheTagsAndTheRealFormatOfEachFile) {
         EXPECT_EQ(songs[i].Song, expected);
         TrackFacts facts = songs[i].Facts;
         facts.LengthMs = 0;
+        facts.BitRate = 0;
+        facts.SampleRate = 0;
         EXPECT_EQ(facts, cases[i].facts);
     }
+}
+
+TEST_F(SongFileScanTest, RatingPlayCountAndBpmComeFromTheTagsThatHoldThem) {
+    auto tags = [](Tags with) {
+        with.title = "T";
+        return with;
+    };
+    const auto v24 = audiowriter::Id3Version::V24;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::int32_t rating;
+        std::uint32_t playCount;
+        std::int32_t bpm;
+    } cases[] = {
+        {"A.mp3",
+         audiowriter::WriteMp3(Notes(),
+                               tags({.bpm = 120, .fmpsRating = "0.6", .fmpsPlaycount = "12"}), v24),
+         60, 12, 120},
+        {"B.mp3", audiowriter::WriteMp3(Notes(), tags({.popmRating = 196, .popmCount = 7})), 80, 7,
+         0},
+        {"C.mp3", audiowriter::WriteMp3(Notes(), tags({.popmRating = 1, .popmEmail = "x@y"})), 20,
+         0, 0},
+        // FMPS_Rating is finer than a popularimeter, whose counter stands in for FMPS_Playcount.
+        {"D.mp3",
+         audiowriter::WriteMp3(Notes(),
+                               tags({.fmpsRating = "1.0", .popmRating = 64, .popmCount = 2})),
+         100, 2, 0},
+        {"E.m4a",
+         audiowriter::WriteSilentAacM4a(
+             0.2, 44100, tags({.bpm = 90, .fmpsRating = "0.4", .fmpsPlaycount = "5"})),
+         40, 5, 90},
+        {"F.wav", audiowriter::WriteWav(Samples(), 8000, tags({.popmRating = 255})), 100, 0, 0},
+        {"G.aif", audiowriter::WriteAiff(Samples(), 8000, tags({.fmpsRating = "0.2"})), 20, 0, 0},
+        {"H.mp3",
+         audiowriter::WriteMp3(Notes(), tags({.fmpsRating = "high", .fmpsPlaycount = "-3"})), 0, 0,
+         0},
+        {"I.mp3", audiowriter::WriteMp3(Notes(), tags({.fmpsRating = "1.5"})), 0, 0, 0},
+        {"J.mp3", audiowriter::WriteMp3(Notes()), 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Put(std::string("iPod_Control/Music/F01/") + c.name, c.bytes);
+    }
+
+    const std::vector<ScannedSong> songs = ScanAll();
+
+    ASSERT_EQ(songs.size(), std::size(cases));
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const TrackFacts& facts = songs[i].Facts;
+        EXPECT_EQ(facts.Rating, cases[i].rating);
+        EXPECT_EQ(facts.PlayCount, cases[i].playCount);
+        EXPECT_EQ(facts.Bpm, cases[i].bpm);
+        // What only the database knows stays empty.
+        EXPECT_EQ(facts.SkipCount, 0u);
+        EXPECT_EQ(facts.DateAdded, 0u);
+        EXPECT_EQ(facts.PersistentId, 0u);
+        EXPECT_EQ(facts.MediaKind, 0u);
+    }
+    EXPECT_EQ(songs[0].Facts.SampleRate, 44100);
+    EXPECT_EQ(songs[0].Facts.BitRate, 128);
+    EXPECT_EQ(songs[5].Facts.SampleRate, 8000);
+    EXPECT_EQ(songs[5].Facts.BitRate, 128); // 8000 16-bit samples a second
 }
 
 TEST_F(SongFileScanTest, TheLengthComesFromTheAudioOfEachFormat) {

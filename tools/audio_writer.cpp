@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace audiowriter {
 
@@ -355,6 +356,27 @@ Bytes Mp4UserData(const Tags& tags) {
         PutByte(data, 1);
         PutBytes(items, Box("cpil", {Box("data", {data})}));
     }
+    if (tags.bpm != 0) {
+        Bytes data = FullBoxHeader(0, 21);
+        PutBE32(data, 0);
+        PutBE16(data, tags.bpm);
+        PutBytes(items, Box("tmpo", {Box("data", {data})}));
+    }
+    for (const auto& [name, value] :
+         {std::pair<std::string_view, const std::string*>{"FMPS_Rating", &tags.fmpsRating},
+          {"FMPS_Playcount", &tags.fmpsPlaycount}}) {
+        if (!value->empty()) {
+            Bytes mean = FullBoxHeader(0, 0);
+            PutAscii(mean, "com.apple.iTunes");
+            Bytes itemName = FullBoxHeader(0, 0);
+            PutAscii(itemName, name);
+            Bytes data = FullBoxHeader(0, 1);
+            PutBE32(data, 0);
+            PutAscii(data, *value);
+            PutBytes(items, Box("----", {Box("mean", {mean}), Box("name", {itemName}),
+                                         Box("data", {data})}));
+        }
+    }
     Bytes handler = FullBoxHeader(0, 0);
     PutBE32(handler, 0);
     PutAscii(handler, "mdirappl");
@@ -586,7 +608,9 @@ Bytes Mp3FrameBody(const Mp3Granule& first, const Mp3Granule& second, std::size_
 bool Tags::Empty() const {
     return title.empty() && album.empty() && artist.empty() && genre.empty() && composer.empty() &&
            comment.empty() && grouping.empty() && albumArtist.empty() && year == 0 &&
-           trackNumber == 0 && trackCount == 0 && discNumber == 0 && discCount == 0 && !compilation;
+           trackNumber == 0 && trackCount == 0 && discNumber == 0 && discCount == 0 &&
+           !compilation && bpm == 0 && fmpsRating.empty() && fmpsPlaycount.empty() &&
+           popmRating == 0 && popmCount == 0;
 }
 
 std::vector<std::byte> Id3v2Tag(const Tags& tags, Id3Version version) {
@@ -619,6 +643,29 @@ std::vector<std::byte> Id3v2Tag(const Tags& tags, Id3Version version) {
     }
     if (!tags.comment.empty()) {
         PutBytes(frames, Id3CommentFrame(tags.comment, version));
+    }
+    if (tags.bpm != 0) {
+        PutBytes(frames, Id3TextFrame("TBPM", std::to_string(tags.bpm), version));
+    }
+    for (const auto& [name, value] :
+         {std::pair<std::string_view, const std::string*>{"FMPS_Rating", &tags.fmpsRating},
+          {"FMPS_Playcount", &tags.fmpsPlaycount}}) {
+        if (!value->empty()) {
+            Bytes body;
+            PutByte(body, 3); // UTF-8, which both versions read
+            PutAscii(body, name);
+            PutByte(body, 0);
+            PutAscii(body, *value);
+            PutBytes(frames, Id3Frame("TXXX", body, version));
+        }
+    }
+    if (tags.popmRating != 0 || tags.popmCount != 0) {
+        Bytes body;
+        PutAscii(body, tags.popmEmail);
+        PutByte(body, 0);
+        PutByte(body, tags.popmRating);
+        PutBE32(body, tags.popmCount);
+        PutBytes(frames, Id3Frame("POPM", body, version));
     }
     constexpr std::size_t kPadding = 256; // room to edit the tag in place, as taggers leave
     Bytes tag;

@@ -12,20 +12,26 @@ namespace audiowriter {
 
 // What a file says about its song, in UTF-8; a file whose tags are all empty carries none.
 struct Tags {
-    std::string title;
-    std::string album;
-    std::string artist;
-    std::string genre;
-    std::string composer;
-    std::string comment;
-    std::string grouping;
-    std::string albumArtist;
+    std::string title = {};
+    std::string album = {};
+    std::string artist = {};
+    std::string genre = {};
+    std::string composer = {};
+    std::string comment = {};
+    std::string grouping = {};
+    std::string albumArtist = {};
     std::uint32_t year = 0; // 0: none, as for the numbers below
     std::uint32_t trackNumber = 0;
     std::uint32_t trackCount = 0;
     std::uint32_t discNumber = 0;
     std::uint32_t discCount = 0;
     bool compilation = false;
+    std::uint32_t bpm = 0;          // TBPM; tmpo
+    std::string fmpsRating = {};    // "0.6": TXXX:FMPS_Rating; the freeform atom of that name
+    std::string fmpsPlaycount = {}; // TXXX:FMPS_Playcount; the freeform atom
+    std::uint8_t popmRating = 0;    // ID3 only: a POPM frame of popmEmail when this or popmCount
+    std::uint32_t popmCount = 0;    // is not 0
+    std::string popmEmail = "no@email";
 
     bool Empty() const;
 };

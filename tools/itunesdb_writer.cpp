@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace itunesdb {
 namespace {
@@ -168,22 +169,38 @@ void AppendTrackItem(Bytes& out, const TrackSpec& track, std::vector<std::size_t
     PadTo(out, start, track.headerLength);
     PutInHeader(out, start, track.headerLength, 20, 1);          // visible
     PutInHeader(out, start, track.headerLength, 24, 0x4D503320); // "MP3 "
-    if (track.numbers.compilation && track.headerLength > 30) {
-        out[start + 30] = std::byte{1};
-    }
+    const TrackNumbers& numbers = track.numbers;
+    // One byte at `offset`, when the header holds it.
+    auto putByte = [&](std::size_t offset, std::uint8_t value) {
+        if (offset < track.headerLength) {
+            out[start + offset] = static_cast<std::byte>(value);
+        }
+    };
+    putByte(30, numbers.compilation ? 1 : 0);
+    putByte(31, numbers.rating);
     PutInHeader(out, start, track.headerLength, 36, 4'000'000); // file size
     PutInHeader(out, start, track.headerLength, 40, track.numbers.lengthMs);
     PutInHeader(out, start, track.headerLength, 44, track.numbers.trackNumber);
     PutInHeader(out, start, track.headerLength, 48, track.numbers.trackCount);
     PutInHeader(out, start, track.headerLength, 52, track.numbers.year);
-    PutInHeader(out, start, track.headerLength, 56, 128); // bit rate
-    PutInHeader(out, start, track.headerLength, 60, 44100u << 16);
-    PutInHeader(out, start, track.headerLength, 92, track.numbers.discNumber);
-    PutInHeader(out, start, track.headerLength, 96, track.numbers.discCount);
+    PutInHeader(out, start, track.headerLength, 56, numbers.bitRate);
+    PutInHeader(out, start, track.headerLength, 60, numbers.sampleRate << 16);
+    PutInHeader(out, start, track.headerLength, 80, numbers.playCount);
+    PutInHeader(out, start, track.headerLength, 84, numbers.otherPlayCount);
+    PutInHeader(out, start, track.headerLength, 88, numbers.lastPlayed);
+    PutInHeader(out, start, track.headerLength, 92, numbers.discNumber);
+    PutInHeader(out, start, track.headerLength, 96, numbers.discCount);
+    PutInHeader(out, start, track.headerLength, 104, numbers.dateAdded);
     PutInHeader(out, start, track.headerLength, 112,
-                static_cast<std::uint32_t>(track.numbers.persistentId));
+                static_cast<std::uint32_t>(numbers.persistentId));
     PutInHeader(out, start, track.headerLength, 116,
-                static_cast<std::uint32_t>(track.numbers.persistentId >> 32));
+                static_cast<std::uint32_t>(numbers.persistentId >> 32));
+    putByte(120, numbers.unchecked ? 1 : 0);
+    putByte(122, static_cast<std::uint8_t>(numbers.bpm & 0xFF));
+    putByte(123, static_cast<std::uint8_t>(numbers.bpm >> 8));
+    PutInHeader(out, start, track.headerLength, 156, numbers.skipCount);
+    PutInHeader(out, start, track.headerLength, 160, numbers.lastSkipped);
+    PutInHeader(out, start, track.headerLength, 208, numbers.mediaKind);
     for (const ObjectSpec& object : track.objects) {
         objectOffsets.push_back(out.size());
         Append(out, object.bytes);
@@ -546,10 +563,9 @@ std::vector<std::byte> WriteITunesDB(const DatabaseSpec& database, Layout& layou
             trackBytes += object.bytes.size();
         }
     }
-    const auto playlistSections = static_cast<std::size_t>(
-        std::count_if(database.sectionOrder.begin(), database.sectionOrder.end(), [](std::uint32_t type) {
-            return type == kPlaylistSection || type == kPodcastSection;
-        }));
+    const auto playlistSections = static_cast<std::size_t>(std::count_if(
+        database.sectionOrder.begin(), database.sectionOrder.end(),
+        [](std::uint32_t type) { return type == kPlaylistSection || type == kPodcastSection; }));
     Bytes out;
     out.reserve(database.headerLength + database.sectionOrder.size() * 0x100 + trackBytes +
                 playlistSections * database.tracks.size() * (kPlaylistItemHeaderLength + 0x2C));
@@ -557,7 +573,8 @@ std::vector<std::byte> WriteITunesDB(const DatabaseSpec& database, Layout& layou
     AppendU32(out, database.headerLength);
     AppendU32(out, 0); // total length
     AppendU32(out, 1);
-    AppendU32(out, database.headerLength >= 0xF4 ? 0x30 : (database.headerLength >= 0xBC ? 0x19 : 0x0D));
+    AppendU32(out,
+              database.headerLength >= 0xF4 ? 0x30 : (database.headerLength >= 0xBC ? 0x19 : 0x0D));
     AppendU32(out, static_cast<std::uint32_t>(database.sectionOrder.size()));
     PadTo(out, 0, database.headerLength);
     PutInHeader(out, 0, database.headerLength, 24, 0x04FB3DB8); // database id
@@ -582,6 +599,29 @@ std::vector<std::byte> WriteITunesDB(const DatabaseSpec& database, Layout& layou
 std::vector<std::byte> WriteITunesDB(const DatabaseSpec& database) {
     Layout layout;
     return WriteITunesDB(database, layout);
+}
+
+std::vector<std::byte> WritePlayCounts(const std::vector<PlayCountEntry>& entries,
+                                       std::uint32_t entryLength) {
+    constexpr std::uint32_t kHeaderLength = 0x60;
+    Bytes out;
+    AppendTag(out, "mhdp");
+    AppendU32(out, kHeaderLength);
+    AppendU32(out, entryLength);
+    AppendU32(out, static_cast<std::uint32_t>(entries.size()));
+    PadTo(out, 0, kHeaderLength);
+    for (const PlayCountEntry& entry : entries) {
+        const std::size_t start = out.size();
+        PadTo(out, start, entryLength);
+        const std::pair<std::size_t, std::uint32_t> fields[] = {
+            {0, entry.plays},   {4, entry.lastPlayed}, {8, entry.bookmarkMs},
+            {12, entry.rating}, {20, entry.skips},     {24, entry.lastSkipped},
+        };
+        for (const auto& [offset, value] : fields) {
+            PutInHeader(out, start, entryLength, offset, value);
+        }
+    }
+    return out;
 }
 
 std::vector<std::byte> CompressDatabase(const std::vector<std::byte>& database) {

@@ -70,7 +70,20 @@ struct TrackNumbers {
     std::uint32_t year = 0;           // 52
     std::uint32_t discNumber = 0;     // 92
     std::uint32_t discCount = 0;      // 96
+    // The statistics.
+    std::uint8_t rating = 0;          // byte 31, stars x 20
+    std::uint32_t bitRate = 128;      // 56, kbit/s
+    std::uint32_t sampleRate = 44100; // 60, stored x 0x10000
+    std::uint32_t playCount = 0;      // 80
+    std::uint32_t otherPlayCount = 0; // 84, which real files do not keep equal to 80
+    std::uint32_t lastPlayed = 0;     // 88, seconds since 1904
+    std::uint32_t dateAdded = 0;      // 104
     std::uint64_t persistentId = 0;   // 112, as iTunesSD names the track
+    bool unchecked = false;           // byte 120
+    std::uint16_t bpm = 0;            // 122
+    std::uint32_t skipCount = 0;      // 156
+    std::uint32_t lastSkipped = 0;    // 160
+    std::uint32_t mediaKind = 1;      // 208, audio
 };
 
 struct TrackSpec {
@@ -150,6 +163,22 @@ std::vector<std::byte> WriteITunesDB(const DatabaseSpec& database, Layout& layou
 // set to 1 ("compressed"), 2 at offset 0x0C and the file's length at offset 8, then everything
 // after the header as one zlib stream (level 1). The header must be at least 0xA9 bytes long.
 std::vector<std::byte> CompressDatabase(const std::vector<std::byte>& database);
+
+// One entry of a Play Counts file: what the iPod counted for one track since the last sync.
+struct PlayCountEntry {
+    std::uint32_t plays = 0;
+    std::uint32_t lastPlayed = 0;
+    std::uint32_t bookmarkMs = 0;
+    std::uint32_t rating = 0; // stars x 20; written by entries of 0x10 bytes and more
+    std::uint32_t skips = 0;  // this and the last skip: entries of 0x1C bytes and more
+    std::uint32_t lastSkipped = 0;
+};
+
+// iPod_Control/iTunes/Play Counts: an mhdp header of 0x60 bytes (header length at 4, entry
+// length at 8, entry count at 12), then the entries of `entryLength` bytes each (0x10 on old
+// iPods, 0x1C since the 5th generation), each field that fits.
+std::vector<std::byte> WritePlayCounts(const std::vector<PlayCountEntry>& entries,
+                                       std::uint32_t entryLength = 0x1C);
 
 // Little-endian patching of written bytes.
 void PutU32(std::vector<std::byte>& bytes, std::size_t offset, std::uint32_t value);

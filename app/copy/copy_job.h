@@ -20,6 +20,19 @@ enum class CopyOutcome {
     MissingSource, // no file at the source path; skipped
     Failed,        // this entry's error (the reason says which)
     DiskFull,      // the destination had no room left at this entry or an earlier one
+    AlreadyHeld,   // the destination holds the song already, at the entry's CopyTargets path
+};
+
+// The reason of an AlreadyHeld entry, as the report and the command line show it.
+inline constexpr const char* kAlreadyHeldReason = "Already in the destination";
+// The reason of a Copied entry whose copy was kept without the song's details written into it.
+inline constexpr const char* kDetailsNotWritten = "Copied; its details could not be written: ";
+
+// What a copy that takes only the songs new to its destination does with an entry.
+enum class EntryPlan {
+    Copy,    // as every copy does
+    Skip,    // the destination holds the song: nothing is written
+    Replace, // the song's file changed on the iPod: its old copy, at the target path, is replaced
 };
 
 // The reason of every DiskFull entry, and what the job stopped for.
@@ -27,7 +40,7 @@ constexpr const char* DestinationFullReason = "the destination disk is full";
 
 struct CopyResult {
     CopyOutcome Outcome = CopyOutcome::NotReached;
-    std::string Reason; // empty for Copied
+    std::string Reason; // empty for Copied, unless its details could not be written
 };
 
 // Where a job puts its files: below `Folder`, each named by `Naming`, or without one after its
@@ -56,6 +69,7 @@ struct CopyJob {
     TStringList Names;
     std::vector<CopyResult> Results;
     std::vector<std::size_t> Songs; // the index of each entry's song in the catalogue
+    std::vector<EntryPlan> Plans;   // empty, or one per entry when copying only what is new
 
     // Adds the catalogue's song at `index`.
     void Add(const TiPod& pod, std::size_t index, const CopyDestination& destination);

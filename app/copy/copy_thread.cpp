@@ -134,7 +134,9 @@ void TCopyThread::Execute() {
 
     TLogClass::WriteErrorLog("Execute:" + logged);
     for (std::size_t entry = index; entry < count; ++entry) {
-        if (diskFull)
+        if (entry > index && PlanOf(entry) == EntryPlan::Skip)
+            SetResult(entry, CopyOutcome::AlreadyHeld, kAlreadyHeldReason); // held, disk or not
+        else if (diskFull)
             SetResult(entry, CopyOutcome::DiskFull, stopReason_);
         else if (entry == index)
             SetResult(entry, CopyOutcome::Failed, stopReason_);
@@ -150,15 +152,26 @@ void TCopyThread::Execute() {
 
 std::int64_t TCopyThread::TotalOfExistingSources() const {
     std::int64_t total = 0;
-    for (const std::string& source : *CopySources) {
-        auto entry = platform::Drives().Resolve(source);
+    for (std::size_t index = 0; index < CopySources->size(); ++index) {
+        if (PlanOf(index) == EntryPlan::Skip)
+            continue;
+        auto entry = platform::Drives().Resolve((*CopySources)[index]);
         if (entry && entry->exists && !entry->folder)
             total += static_cast<std::int64_t>(entry->size);
     }
     return total;
 }
 
+EntryPlan TCopyThread::PlanOf(std::size_t index) const {
+    return CopyPlans && index < CopyPlans->size() ? (*CopyPlans)[index] : EntryPlan::Copy;
+}
+
 void TCopyThread::CopyEntry(std::size_t index) {
+    const EntryPlan plan = PlanOf(index);
+    if (plan == EntryPlan::Skip) {
+        SetResult(index, CopyOutcome::AlreadyHeld, kAlreadyHeldReason);
+        return;
+    }
     const std::string& source = (*CopySources)[index];
     if (!platform::files::FileExists(source)) {
         SetResult(index, CopyOutcome::MissingSource, "Source file not found: " + source);
@@ -170,7 +183,7 @@ void TCopyThread::CopyEntry(std::size_t index) {
     std::optional<platform::files::InputFile> input;
     input.emplace(source);
     const std::string& planned = (*CopyTargets)[index];
-    std::optional<std::string> destination = ChooseDestination(planned);
+    std::optional<std::string> destination = ChooseDestination(planned, plan);
     if (!destination) {
         SetResult(index, CopyOutcome::Failed, "No free numbered name for " + planned);
         return;
@@ -178,8 +191,9 @@ void TCopyThread::CopyEntry(std::size_t index) {
     MadeFolders folders(MakeFolders
                             ? platform::files::CreateFolders(DestinationFolder(*destination))
                             : std::vector<std::string>());
+    std::optional<std::string> unfinished;
     try {
-        CopyBlocks(input, *destination);
+        unfinished = CopyBlocks(index, input, *destination);
     } catch (const ShortWrite& failure) {
         SetResult(index, CopyOutcome::Failed, failure.reason);
         return;
@@ -188,11 +202,13 @@ void TCopyThread::CopyEntry(std::size_t index) {
 
     written_.insert(WrittenKey(*destination));
     (*CopyTargets)[index] = std::move(*destination);
-    SetResult(index, CopyOutcome::Copied, {});
+    SetResult(index, CopyOutcome::Copied,
+              unfinished ? kDetailsNotWritten + *unfinished : std::string());
 }
 
-std::optional<std::string> TCopyThread::ChooseDestination(const std::string& planned) const {
-    const bool overwrite = overwriteExisting_.load();
+std::optional<std::string> TCopyThread::ChooseDestination(const std::string& planned,
+                                                          EntryPlan plan) const {
+    const bool overwrite = overwriteExisting_.load() || plan == EntryPlan::Replace;
     if (!platform::files::FileExists(planned))
         return planned;
     // A file this job wrote is never replaced by a later one of the same job.
@@ -201,18 +217,21 @@ std::optional<std::string> TCopyThread::ChooseDestination(const std::string& pla
     return CreateNewOutputPathName(planned);
 }
 
-void TCopyThread::CopyBlocks(std::optional<platform::files::InputFile>& input,
-                             const std::string& destination) {
+std::optional<std::string> TCopyThread::CopyBlocks(std::size_t index,
+                                                   std::optional<platform::files::InputFile>& input,
+                                                   const std::string& destination) {
     try {
-        CopyThroughTemporaryFile(input, destination);
+        return CopyThroughTemporaryFile(index, input, destination);
     } catch (const platform::DiskFullError&) {
         // The user knows the file by its own name, not by the temporary one.
         throw platform::DiskFullError(platform::FormatMessage("Cannot write file %s", destination));
     }
 }
 
-void TCopyThread::CopyThroughTemporaryFile(std::optional<platform::files::InputFile>& input,
-                                           const std::string& destination) {
+std::optional<std::string>
+TCopyThread::CopyThroughTemporaryFile(std::size_t index,
+                                      std::optional<platform::files::InputFile>& input,
+                                      const std::string& destination) {
     const std::uint64_t sourceSize = input->Size();
     TemporaryFile temporary(TemporaryPathFor(destination));
     {
@@ -253,9 +272,31 @@ void TCopyThread::CopyThroughTemporaryFile(std::optional<platform::files::InputF
         input.reset();
         output->Close();
     }
+    std::optional<std::string> unfinished;
+    if (FinishFile) {
+        unfinished = FinishFile(index, temporary.Path());
+        // Whatever a failed finish left in the file, the copy is kept as the iPod holds it.
+        if (unfinished)
+            CopyPlain((*CopySources)[index], temporary.Path());
+    }
     if (!platform::files::RenameFile(temporary.Path(), destination))
         throw platform::OsError(platform::FormatMessage("Cannot create file %s", destination));
     temporary.Keep();
+    return unfinished;
+}
+
+void TCopyThread::CopyPlain(const std::string& source, const std::string& temporary) {
+    platform::files::InputFile input(source);
+    platform::files::OutputFile output(temporary);
+    for (;;) {
+        PassGate();
+        const auto chunk = output.CopyFrom(input, ChunkBytes, buffer_.data());
+        if (chunk.stored < chunk.read)
+            throw ShortWrite{"Only part of " + source + " could be written to " + temporary};
+        if (chunk.read == 0)
+            break;
+    }
+    output.Close();
 }
 
 void TCopyThread::PassGate() {

@@ -38,6 +38,16 @@ public:
     TStringList* CopyTargets = nullptr;
     TStringList* CopyNames = nullptr;
     std::vector<CopyResult>* CopyResults = nullptr;
+    // When set, one plan per entry (a copy of only what is new): Skip entries are reported
+    // AlreadyHeld and not copied; Replace entries replace the file at their target whatever the
+    // overwrite option says.
+    const std::vector<EntryPlan>* CopyPlans = nullptr;
+    // When set, runs on the worker's thread on each complete file under its temporary name,
+    // before the file takes its own (the song's details are written so); it returns why it
+    // could not finish the file. Such a file is copied again as the iPod holds it, and its
+    // result is Copied with kDetailsNotWritten and that reason.
+    std::function<std::optional<std::string>(std::size_t index, const std::string& temporaryPath)>
+        FinishFile;
     // The destinations lie in folders below the job's folder (a name template's): the missing
     // ones are made for each file, and removed again when its copy fails or is abandoned.
     bool MakeFolders = false;
@@ -64,11 +74,16 @@ protected:
 private:
     std::int64_t TotalOfExistingSources() const;
     void CopyEntry(std::size_t index);
-    std::optional<std::string> ChooseDestination(const std::string& planned) const;
-    void CopyBlocks(std::optional<platform::files::InputFile>& input,
-                    const std::string& destination);
-    void CopyThroughTemporaryFile(std::optional<platform::files::InputFile>& input,
-                                  const std::string& destination);
+    std::optional<std::string> ChooseDestination(const std::string& planned, EntryPlan plan) const;
+    EntryPlan PlanOf(std::size_t index) const;
+    // Returns why FinishFile could not finish the file; nullopt when it did or is not set.
+    std::optional<std::string> CopyBlocks(std::size_t index,
+                                          std::optional<platform::files::InputFile>& input,
+                                          const std::string& destination);
+    std::optional<std::string>
+    CopyThroughTemporaryFile(std::size_t index, std::optional<platform::files::InputFile>& input,
+                             const std::string& destination);
+    void CopyPlain(const std::string& source, const std::string& temporary);
     void PassGate();
     void Send(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);
     void ShowStatus(const std::string& text);

@@ -4,6 +4,7 @@
 #include "app/database/itunesdb_reader.h"
 #include "app/database/media_library_reader.h"
 #include "app/database/shuffle_songs.h"
+#include "app/database/play_counts.h"
 #include "app/database/size_text.h"
 #include "app/database/song_file_scan.h"
 #include "platform/drives.h"
@@ -54,6 +55,7 @@ std::string TiPod::DatabasePath() const {
 }
 
 void TiPod::LoadDatabase() {
+    PlayCountsProblem.clear();
     if (LoadMediaLibrary()) {
         return;
     }
@@ -75,6 +77,8 @@ void TiPod::LoadDatabase() {
         throw;
     }
     LoadFromBuffer(database);
+    // Its entries follow the database's track items, so it is merged before a shuffle's own.
+    PlayCountsProblem = MergePlayCountsFile(DriveRoot, Facts);
     if (shuffle) {
         AddShuffleSongs(database);
     }

@@ -27,10 +27,15 @@ public:
     std::int32_t SongCount = 0;   // never more than Songs.size()
     SectionEntry SectionTable[4]; // indexed by section type 1..3; entry 0 is unused
     DatabaseReading Reading;      // how the last reading of the database went
+    // Why LoadDatabase passed over the iPod's Play Counts file (see MergePlayCountsFile); empty
+    // when it merged it or there is none. Its callers log it.
+    std::string PlayCountsProblem;
 
     // Reads the database of DriveRoot: iPod_Control\iTunes\iTunesCDB when it is there and not
-    // empty (inflated when compressed), else iPod_Control\iTunes\itunesdb. Only the songs of
-    // whole track items are listed; Reading says whether that was all the track list states.
+    // empty (inflated when compressed), else iPod_Control\iTunes\itunesdb, and merges
+    // iPod_Control\iTunes\Play Counts into the facts (a file it cannot merge is left, as
+    // PlayCountsProblem says). Only the songs of whole track items are listed; Reading says
+    // whether that was all the track list states.
     // When neither file exists, or the file cannot be read, the catalogue is left without songs
     // (never with those of an earlier load). Raises platform::OsError ("Cannot open file %s",
     // "Stream read error"), with Reading saying unreadable and why.

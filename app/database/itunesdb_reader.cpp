@@ -55,6 +55,20 @@ constexpr std::int64_t kTrackCountOffset = 48;
 constexpr std::int64_t kYearOffset = 52;
 constexpr std::int64_t kDiscNumberOffset = 92;
 constexpr std::int64_t kDiscCountOffset = 96;
+constexpr std::int64_t kRatingOffset = 31; // one byte
+constexpr std::int64_t kBitRateOffset = 56;
+constexpr std::int64_t kSampleRateOffset = 60; // Hz in the upper 16 bits
+constexpr std::int64_t kPlayCountOffset = 80;  // the copy at 84 is not kept up to date
+constexpr std::int64_t kLastPlayedOffset = 88;
+constexpr std::int64_t kDateAddedOffset = 104;
+constexpr std::int64_t kPersistentIdOffset = 112; // eight bytes
+constexpr std::int64_t kUncheckedOffset = 120;    // one byte
+constexpr std::int64_t kBpmOffset = 122;          // two bytes
+constexpr std::int64_t kSkipCountOffset = 156;
+constexpr std::int64_t kLastSkippedOffset = 160;
+constexpr std::int64_t kMediaKindOffset = 208;
+// Headers shorter than this hold other things where the skips and the media kind go.
+constexpr std::int32_t kStatisticsHeaderLength = 0xF4;
 
 } // namespace
 
@@ -250,9 +264,40 @@ void ITunesDBReader::ReadTrackNumbers(std::int64_t item, std::int32_t headerLeng
     facts.Year = number(kYearOffset);
     facts.DiscNumber = number(kDiscNumberOffset);
     facts.DiscCount = number(kDiscCountOffset);
-    const std::int64_t compilation = item + kCompilationOffset;
-    facts.Compilation = kCompilationOffset < headerLength && compilation < Size() &&
-                        buffer_[static_cast<std::size_t>(compilation)] != std::byte{0};
+    // The little-endian number of `size` bytes at `offset`, when the header and the buffer both
+    // hold it; nullopt otherwise.
+    auto bytes = [&](std::int64_t offset, int size) -> std::optional<std::uint64_t> {
+        const std::int64_t at = item + offset;
+        if (offset + size > headerLength || at < 0 || at > Size() - size) {
+            return std::nullopt;
+        }
+        std::uint64_t value = 0;
+        for (int i = size; i-- > 0;) {
+            value = value << 8 |
+                    std::to_integer<std::uint64_t>(buffer_[static_cast<std::size_t>(at + i)]);
+        }
+        return value;
+    };
+    auto unsignedNumber = [&](std::int64_t offset) {
+        return static_cast<std::uint32_t>(bytes(offset, 4).value_or(0));
+    };
+    facts.Compilation = bytes(kCompilationOffset, 1).value_or(0) != 0;
+    facts.Rating = static_cast<std::int32_t>(bytes(kRatingOffset, 1).value_or(0));
+    facts.BitRate = number(kBitRateOffset);
+    facts.SampleRate = static_cast<std::int32_t>(unsignedNumber(kSampleRateOffset) >> 16);
+    facts.PlayCount = unsignedNumber(kPlayCountOffset);
+    facts.LastPlayed = unsignedNumber(kLastPlayedOffset);
+    facts.DateAdded = unsignedNumber(kDateAddedOffset);
+    facts.PersistentId = bytes(kPersistentIdOffset, 8).value_or(0);
+    if (const auto unchecked = bytes(kUncheckedOffset, 1)) {
+        facts.Checked = *unchecked == 0;
+    }
+    facts.Bpm = static_cast<std::int32_t>(bytes(kBpmOffset, 2).value_or(0));
+    if (headerLength >= kStatisticsHeaderLength) {
+        facts.SkipCount = unsignedNumber(kSkipCountOffset);
+        facts.LastSkipped = unsignedNumber(kLastSkippedOffset);
+        facts.MediaKind = unsignedNumber(kMediaKindOffset);
+    }
 }
 
 bool ITunesDBReader::ReadObject(std::int64_t& position, std::int64_t limit, TSong& song,

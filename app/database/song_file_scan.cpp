@@ -11,16 +11,22 @@
 
 #include <taglib/aifffile.h>
 #include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/popularimeterframe.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/wavfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace {
@@ -88,13 +94,86 @@ void NumberAndCount(const std::u16string& text, std::int32_t& number, std::int32
     count = slash == std::string::npos ? 0 : LeadingNumber(narrow.substr(slash + 1));
 }
 
-void TakeTags(const TagLib::File& file, bool id3, ScannedSong& scanned) {
+constexpr std::int32_t kRatingPerStar = 20;
+constexpr std::int32_t kHighestRating = 100;
+
+// A decimal number of the text ("0.6", "12"); nullopt when it is none or out of `0..limit`.
+std::optional<double> DecimalIn(const std::u16string& text, double limit) {
+    const std::string narrow = platform::text::WideToAnsi(text);
+    if (narrow.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(narrow.c_str(), &end);
+    if (end != narrow.c_str() + narrow.size() || !(value >= 0 && value <= limit)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The rating byte of a POPM frame as stars x 20: 1, 64, 128, 196 and 255 are one to five stars
+// as players write them; the bytes between go to the nearest.
+std::int32_t RatingOfPopularimeter(int byte) {
+    if (byte <= 0) {
+        return 0;
+    }
+    const int stars = byte < 32 ? 1 : byte < 96 ? 2 : byte < 160 ? 3 : byte < 224 ? 4 : 5;
+    return stars * kRatingPerStar;
+}
+
+// The rating and play count a tag holds: FMPS_Rating and FMPS_Playcount first (MP4 freeform
+// atoms and ID3 TXXX frames alike), else the ID3 tag's popularimeter, preferring the one of
+// "no@email" that copies carry.
+void TakeStatistics(const TagLib::PropertyMap& properties, TagLib::ID3v2::Tag* id3,
+                    TrackFacts& facts) {
+    const std::optional<double> rating = DecimalIn(Property(properties, {"FMPS_RATING"}), 1);
+    const std::optional<double> plays = DecimalIn(Property(properties, {"FMPS_PLAYCOUNT"}),
+                                                  std::numeric_limits<std::uint32_t>::max());
+    const TagLib::ID3v2::PopularimeterFrame* popularimeter = nullptr;
+    if (id3) {
+        for (TagLib::ID3v2::Frame* frame : id3->frameList("POPM")) {
+            const auto* candidate = dynamic_cast<const TagLib::ID3v2::PopularimeterFrame*>(frame);
+            if (candidate && (!popularimeter || candidate->email() == "no@email")) {
+                popularimeter = candidate;
+            }
+        }
+    }
+    if (rating) {
+        facts.Rating = std::clamp(static_cast<std::int32_t>(std::lround(*rating * kHighestRating)),
+                                  0, kHighestRating);
+    } else if (popularimeter) {
+        facts.Rating = RatingOfPopularimeter(popularimeter->rating());
+    }
+    if (plays) {
+        facts.PlayCount = static_cast<std::uint32_t>(std::lround(*plays));
+    } else if (popularimeter) {
+        facts.PlayCount = popularimeter->counter();
+    }
+    facts.Bpm = LeadingNumber(platform::text::WideToAnsi(Property(properties, {"BPM"})));
+}
+
+// The freeform atoms the library leaves out of an MP4 file's properties, under the names an
+// ID3 tag's TXXX frames of the same meaning have there.
+void AddStatisticsAtoms(const TagLib::MP4::Tag& tag, TagLib::PropertyMap& properties) {
+    for (const char* name : {"FMPS_Rating", "FMPS_Playcount"}) {
+        const TagLib::String key = TagLib::String("----:com.apple.iTunes:") + name;
+        if (tag.contains(key) && !properties.contains(name)) {
+            properties.insert(name, tag.item(key).toStringList());
+        }
+    }
+}
+
+void TakeTags(const TagLib::File& file, bool id3, ScannedSong& scanned,
+              TagLib::ID3v2::Tag* id3Tag = nullptr, const TagLib::MP4::Tag* mp4Tag = nullptr) {
     if (!file.isValid()) {
         return;
     }
     TSong& song = scanned.Song;
     TrackFacts& facts = scanned.Facts;
-    const TagLib::PropertyMap properties = file.properties();
+    TagLib::PropertyMap properties = file.properties();
+    if (mp4Tag) {
+        AddStatisticsAtoms(*mp4Tag, properties);
+    }
     if (std::u16string title = Property(properties, {"TITLE"}); !title.empty()) {
         song.Title = std::move(title);
     }
@@ -113,8 +192,11 @@ void TakeTags(const TagLib::File& file, bool id3, ScannedSong& scanned) {
     facts.Year = LeadingNumber(platform::text::WideToAnsi(Property(properties, {"DATE"})));
     facts.Compilation =
         LeadingNumber(platform::text::WideToAnsi(Property(properties, {"COMPILATION"}))) != 0;
+    TakeStatistics(properties, id3Tag, facts);
     if (const TagLib::AudioProperties* audio = file.audioProperties()) {
         facts.LengthMs = audio->lengthInMilliseconds();
+        facts.BitRate = audio->bitrate();
+        facts.SampleRate = audio->sampleRate();
     }
 }
 
@@ -124,9 +206,8 @@ void ReadTags(TagLib::FileStream& stream, AudioFormat format, ScannedSong& scann
     bool appleLossless = false;
     switch (format) {
     case AudioFormat::Mpeg: {
-        const TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
-                                      kFast);
-        TakeTags(file, true, scanned);
+        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true, kFast);
+        TakeTags(file, true, scanned, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
         break;
     }
     case AudioFormat::Mpeg4:
@@ -134,17 +215,17 @@ void ReadTags(TagLib::FileStream& stream, AudioFormat format, ScannedSong& scann
         const TagLib::MP4::File file(&stream, true, kFast);
         const TagLib::MP4::Properties* properties = file.audioProperties();
         appleLossless = properties && properties->codec() == TagLib::MP4::Properties::ALAC;
-        TakeTags(file, false, scanned);
+        TakeTags(file, false, scanned, nullptr, file.tag());
         break;
     }
     case AudioFormat::Wav: {
         const TagLib::RIFF::WAV::File file(&stream, true, kFast);
-        TakeTags(file, true, scanned);
+        TakeTags(file, true, scanned, file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
         break;
     }
     case AudioFormat::Aiff: {
         const TagLib::RIFF::AIFF::File file(&stream, true, kFast);
-        TakeTags(file, true, scanned);
+        TakeTags(file, true, scanned, file.hasID3v2Tag() ? file.tag() : nullptr);
         break;
     }
     case AudioFormat::Audible:

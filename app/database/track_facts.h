@@ -16,5 +16,21 @@ struct TrackFacts {
     bool Compilation = false;
     std::int32_t LengthMs = 0;
 
+    // The statistics of the iPod's database (merged with its Play Counts file).
+    std::int32_t Rating = 0; // stars x 20, 0 to 100
+    std::uint32_t PlayCount = 0;
+    std::uint32_t SkipCount = 0;
+    // Seconds since 1904-01-01 in the iPod's own clock; 0 is never.
+    std::uint32_t LastPlayed = 0;
+    std::uint32_t LastSkipped = 0;
+    std::uint32_t DateAdded = 0;
+
+    std::int32_t BitRate = 0;    // kbit/s
+    std::int32_t SampleRate = 0; // Hz
+    std::int32_t Bpm = 0;
+    std::uint32_t MediaKind = 0;    // a bit mask; 0 and 1 are music
+    bool Checked = false;           // ticked in the library; the database stores "unchecked"
+    std::uint64_t PersistentId = 0; // 0: none (songs read from their files)
+
     bool operator==(const TrackFacts&) const = default;
 };

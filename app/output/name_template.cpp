@@ -1,8 +1,10 @@
 #include "app/output/name_template.h"
 
+#include "app/database/track_fact_text.h"
 #include "app/output/output_naming.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -15,13 +17,17 @@ constexpr std::pair<std::string_view, Field> kFieldNames[] = {
     {"album", Field::Album}, {"albumartist", Field::AlbumArtist},
     {"genre", Field::Genre}, {"composer", Field::Composer},
     {"year", Field::Year},   {"track", Field::Track},
-    {"disc", Field::Disc},
+    {"disc", Field::Disc},   {"kind", Field::Kind},
+    {"rating", Field::Rating},
 };
 constexpr std::size_t kFieldCount = std::size(kFieldNames);
 constexpr int kMaxWidth = 9;
+constexpr std::int32_t kRatingPerStar = 20;
+constexpr std::int32_t kMostStars = 5;
 
 bool IsNumber(Field field) {
-    return field == Field::Year || field == Field::Track || field == Field::Disc;
+    return field == Field::Year || field == Field::Track || field == Field::Disc ||
+           field == Field::Rating;
 }
 
 std::string FieldList() {
@@ -51,7 +57,8 @@ std::optional<std::pair<Field, int>> ParseField(std::string_view inner, std::str
         return std::pair(*field, 0);
     const std::string_view digits = inner.substr(colon + 1);
     if (!IsNumber(*field)) {
-        problem = "{" + std::string(inner) + "}: only {year}, {track} and {disc} take a width";
+        problem =
+            "{" + std::string(inner) + "}: only {year}, {track}, {disc} and {rating} take a width";
         return std::nullopt;
     }
     int width = 0;
@@ -126,6 +133,10 @@ private:
             return Number(facts_.TrackNumber);
         case Field::Disc:
             return Number(facts_.DiscNumber);
+        case Field::Kind:
+            return std::string(MediaKindName(facts_.MediaKind));
+        case Field::Rating:
+            return Number(std::clamp(facts_.Rating / kRatingPerStar, 0, kMostStars));
         }
         return {};
     }

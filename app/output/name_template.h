@@ -13,10 +13,12 @@
 // folders are separated by "/", with fields in braces and optional parts in square brackets.
 //
 //   {title} {artist} {album} {albumartist} {genre} {composer}  texts
-//   {year} {track} {disc}                                      numbers; {track:02} pads to 2
+//   {kind}                                                     "Music", "Podcast", "Audiobook"...
+//   {year} {track} {disc} {rating}                             numbers; {track:02} pads to 2
 //   [...]  dropped whole when any field inside it is empty or 0
 //
-// {albumartist} is the album artist, else "Various Artists" for a compilation, else the artist.
+// {albumartist} is the album artist, else "Various Artists" for a compilation, else the artist;
+// {kind} the media kind as MediaKindName names it; {rating} the stars, 1 to 5 (empty for none).
 // Each folder and the file name are made safe as SafeFileName makes a title safe; one whose fields
 // all come out empty is named "Unknown Artist", "Unknown Album" or "Unknown" after its first field.
 class NameTemplate {
@@ -33,7 +35,19 @@ public:
     std::string Expand(const TSong& song, const TrackFacts& facts,
                        std::string_view extension) const;
 
-    enum class Field { Title, Artist, Album, AlbumArtist, Genre, Composer, Year, Track, Disc };
+    enum class Field {
+        Title,
+        Artist,
+        Album,
+        AlbumArtist,
+        Genre,
+        Composer,
+        Kind,
+        Year,
+        Track,
+        Disc,
+        Rating
+    };
 
 private:
     struct Piece {

@@ -3,6 +3,7 @@
 #include "app/copy/copy_job.h"
 #include "app/copy/copy_thread.h"
 #include "app/database/iPodcomponent.h"
+#include "app/output/destination_library.h"
 #include "app/output/output_naming.h"
 #include "platform/drives.h"
 #include "platform/error.h"
@@ -42,20 +43,27 @@ std::string PlaylistText(const std::vector<PlaylistEntry>& entries) {
 }
 
 std::vector<PlaylistEntry> CopiedEntries(const TiPod& pod, const Playlist& playlist,
-                                         const CopyJob& job, std::string_view folder) {
+                                         const CopyJob& job, std::string_view folder,
+                                         const DestinationLibrary* library) {
     std::unordered_map<std::size_t, std::size_t> entryOfSong;
     for (std::size_t entry = 0; entry < job.Songs.size(); ++entry)
         entryOfSong.try_emplace(job.Songs[entry], entry);
     std::vector<PlaylistEntry> entries;
     for (const std::size_t song : playlist.Songs) {
+        std::optional<std::string> file;
         const auto entry = entryOfSong.find(song);
-        if (entry == entryOfSong.end() || entry->second >= job.Results.size() ||
-            job.Results[entry->second].Outcome != CopyOutcome::Copied)
+        if (entry != entryOfSong.end() && entry->second < job.Results.size()) {
+            const CopyOutcome outcome = job.Results[entry->second].Outcome;
+            if (outcome == CopyOutcome::Copied || (library && outcome == CopyOutcome::AlreadyHeld))
+                file = job.Targets[entry->second];
+        }
+        if (!file && library)
+            file = library->RecordedCopy(pod, song);
+        if (!file)
             continue;
-        entries.push_back({pod.FactsAt(song).LengthMs,
-                           platform::text::WideToAnsi(pod.Songs[song].Artist),
-                           platform::text::WideToAnsi(pod.Songs[song].Title),
-                           PathBelow(folder, job.Targets[entry->second])});
+        entries.push_back(
+            {pod.FactsAt(song).LengthMs, platform::text::WideToAnsi(pod.Songs[song].Artist),
+             platform::text::WideToAnsi(pod.Songs[song].Title), PathBelow(folder, *file)});
     }
     return entries;
 }

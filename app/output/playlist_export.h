@@ -9,6 +9,7 @@
 
 // A copy job's playlists, written beside its songs as M3U8 files that name the copied files.
 
+class DestinationLibrary;
 class TiPod;
 struct CopyJob;
 struct Playlist;
@@ -27,9 +28,12 @@ struct PlaylistEntry {
 std::string PlaylistText(const std::vector<PlaylistEntry>& entries);
 
 // The songs of `playlist` that `job` copied, in the playlist's order, for a playlist file in the
-// job's folder `folder`; a song the job holds more than once is named by its first entry.
+// job's folder `folder`; a song the job holds more than once is named by its first entry. With
+// `library` (a copy of only what is new), also the songs the folder held already: those the job
+// found there and those its record lists.
 std::vector<PlaylistEntry> CopiedEntries(const TiPod& pod, const Playlist& playlist,
-                                         const CopyJob& job, std::string_view folder);
+                                         const CopyJob& job, std::string_view folder,
+                                         const DestinationLibrary* library = nullptr);
 
 // The path of `target` below `folder` (Windows paths, as a copy job plans them) with "/" between
 // its folders: "Artist/Album/01 Song.mp3".

@@ -38,12 +38,18 @@ void TSettingsStore::ReadRegistry() {
     PlayOnDoubleClick = false;
     OverwriteExisting = true;
     SortIntoFolders = false;
+    UpdateOnly = false;
+    WritePlaylists = false;
+    WriteTags = false;
     AppDir.clear();
     try {
         const platform::Registry& registry = platform::CurrentUser();
         PlayOnDoubleClick = ReadFlag(registry, "DBClickPlaySong").value_or(false);
         OverwriteExisting = ReadFlag(registry, "OverWriteExistFile").value_or(true);
         SortIntoFolders = ReadFlag(registry, "SortIntoFolders").value_or(false);
+        UpdateOnly = ReadFlag(registry, "UpdateOnly").value_or(false);
+        WritePlaylists = ReadFlag(registry, "WritePlaylists").value_or(false);
+        WriteTags = ReadFlag(registry, "WriteTags").value_or(false);
         AppDir = ReadFolder(registry, "ExeFile");
     } catch (const std::exception& error) {
         TLogClass::WriteErrorLog(std::string("ReadRegistry:") + error.what());
@@ -56,6 +62,9 @@ void TSettingsStore::WriteRegistry() const {
         WriteFlag(registry, "DBClickPlaySong", PlayOnDoubleClick);
         WriteFlag(registry, "OverWriteExistFile", OverwriteExisting);
         WriteFlag(registry, "SortIntoFolders", SortIntoFolders);
+        WriteFlag(registry, "UpdateOnly", UpdateOnly);
+        WriteFlag(registry, "WritePlaylists", WritePlaylists);
+        WriteFlag(registry, "WriteTags", WriteTags);
     } catch (const std::exception& error) {
         TLogClass::WriteErrorLog(std::string("WriteRegistry:") + error.what());
     }

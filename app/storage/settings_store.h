@@ -14,13 +14,23 @@ public:
     std::atomic<bool> OverwriteExisting{false};
     // A copy job puts each song into folders of its album artist and album.
     bool SortIntoFolders = false;
+    // A copy job skips the songs its destination holds already.
+    bool UpdateOnly = false;
+    // A copy job writes the iPod's playlists beside the songs.
+    bool WritePlaylists = false;
+    // A copy job writes the database's song details into the copies.
+    bool WriteTags = false;
 
     void SetPlayOnDoubleClick(bool value) { PlayOnDoubleClick = value; }
     void SetOverwriteExisting(bool value) { OverwriteExisting = value; }
     void SetSortIntoFolders(bool value) { SortIntoFolders = value; }
+    void SetUpdateOnly(bool value) { UpdateOnly = value; }
+    void SetWritePlaylists(bool value) { WritePlaylists = value; }
+    void SetWriteTags(bool value) { WriteTags = value; }
 
     // Each logs its own failure ("ReadRegistry:", "WriteRegistry:") and keeps what it reached.
-    // Reading starts from the defaults (no double-click play, overwrite, no folders, no AppDir),
+    // Reading starts from the defaults (no double-click play, overwrite, no folders, every song,
+    // no playlists, no tags, no AppDir),
     // so a registry that cannot be used leaves them.
     void ReadRegistry();
     void WriteRegistry() const;
