@@ -17,8 +17,8 @@ gui=ON
 
 # e2fsprogs formats the disk image a test loop-mounts; help2man writes quillmere-cli's manual
 # page from its --help.
-packages=(g++ cmake ninja-build pkg-config libicu-dev zlib1g-dev libtag1-dev googletest libgtest-dev
-          libgmock-dev e2fsprogs help2man)
+packages=(g++ cmake ninja-build pkg-config libicu-dev zlib1g-dev libjpeg62-turbo-dev libtag1-dev
+          googletest libgtest-dev libgmock-dev e2fsprogs help2man)
 # fonts-wine holds metric-compatible Tahoma and MS Sans Serif; WenQuanYi draws CJK titles.
 # The tests validate the desktop entry and the AppStream metadata (desktop-file-utils,
 # appstream) and show files through a file manager on a private session bus (dbus-daemon).

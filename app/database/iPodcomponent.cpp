@@ -1,5 +1,6 @@
 #include "app/database/iPodcomponent.h"
 
+#include "app/artwork/artwork_files.h"
 #include "app/database/database_file.h"
 #include "app/database/itunesdb_reader.h"
 #include "app/database/size_text.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -47,6 +49,29 @@ void TiPod::LoadDatabase() {
         return;
     }
     LoadFromBuffer(file->Read());
+    LoadArtwork();
+}
+
+void TiPod::LoadArtwork() {
+    for (TrackFacts& facts : Facts)
+        facts.Artwork = {};
+    try {
+        ArtworkFiles files(DriveRoot);
+        std::vector<ArtworkImage> images = files.ReadImages();
+        std::unordered_map<std::uint64_t, TrackFacts*> bySongId;
+        for (TrackFacts& facts : Facts) {
+            if (facts.PersistentId != 0)
+                bySongId.try_emplace(facts.PersistentId, &facts);
+        }
+        // A song with several pictures shows the first, as the iPod does.
+        for (ArtworkImage& image : images) {
+            const auto song = bySongId.find(image.SongId);
+            if (song != bySongId.end() && song->second->Artwork.empty())
+                song->second->Artwork = std::move(image.Sizes);
+        }
+    } catch (const std::exception&) {
+        // Covers are an extra: a damaged artwork database leaves the songs as they are.
+    }
 }
 
 void TiPod::LoadFromBuffer(std::span<const std::byte> buffer) {

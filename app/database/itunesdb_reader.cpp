@@ -52,6 +52,7 @@ constexpr std::int64_t kTrackCountOffset = 48;
 constexpr std::int64_t kYearOffset = 52;
 constexpr std::int64_t kDiscNumberOffset = 92;
 constexpr std::int64_t kDiscCountOffset = 96;
+constexpr std::int64_t kPersistentIdOffset = 112; // eight bytes
 
 } // namespace
 
@@ -172,6 +173,12 @@ void ITunesDBReader::ReadTrackNumbers(std::int64_t item, std::int32_t headerLeng
     facts.Year = number(kYearOffset);
     facts.DiscNumber = number(kDiscNumberOffset);
     facts.DiscCount = number(kDiscCountOffset);
+    if (kPersistentIdOffset + 8 <= headerLength) {
+        const auto low = static_cast<std::uint32_t>(ReadInt(item + kPersistentIdOffset).value_or(0));
+        const auto high =
+            static_cast<std::uint32_t>(ReadInt(item + kPersistentIdOffset + 4).value_or(0));
+        facts.PersistentId = std::uint64_t{high} << 32 | low;
+    }
     const std::int64_t compilation = item + kCompilationOffset;
     facts.Compilation = kCompilationOffset < headerLength && compilation < Size() &&
                         buffer_[static_cast<std::size_t>(compilation)] != std::byte{0};
