@@ -180,6 +180,11 @@ void AppendTrackItem(Bytes& out, const TrackSpec& track, std::vector<std::size_t
     PutInHeader(out, start, track.headerLength, 60, 44100u << 16);
     PutInHeader(out, start, track.headerLength, 92, track.numbers.discNumber);
     PutInHeader(out, start, track.headerLength, 96, track.numbers.discCount);
+    PutInHeader(out, start, track.headerLength, 112,
+                static_cast<std::uint32_t>(track.numbers.persistentId));
+    PutInHeader(out, start, track.headerLength, 116,
+                static_cast<std::uint32_t>(track.numbers.persistentId >> 32));
+    PutInHeader(out, start, track.headerLength, 352, track.numbers.artworkId);
     for (const ObjectSpec& object : track.objects) {
         objectOffsets.push_back(out.size());
         Append(out, object.bytes);

@@ -70,6 +70,8 @@ struct TrackNumbers {
     std::uint32_t year = 0;           // 52
     std::uint32_t discNumber = 0;     // 92
     std::uint32_t discCount = 0;      // 96
+    std::uint64_t persistentId = 0;   // 112, eight bytes
+    std::uint32_t artworkId = 0;      // 352, the image id of its cover
 };
 
 struct TrackSpec {

@@ -204,5 +204,8 @@ std::string ArtworkDBReader::ReadFileName(std::int64_t object, std::int64_t end)
         encoding == kUtf16Name
             ? platform::text::WideToAnsi(DecodeObjectText(bytes, 1))
             : std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Some writers count the padding after the name in its length.
+    while (!stored.empty() && stored.back() == '\0')
+        stored.pop_back();
     return RelativeFileName(stored);
 }

@@ -1,0 +1,5 @@
+# The iPod's artwork files: the database, the thumbnails' pixels, JPEG files of them.
+quillmere_test(ithmb_pixels_test SOURCES ithmb_pixels_test.cpp LIBS quillmere_core)
+quillmere_test(artwork_db_reader_test SOURCES artwork_db_reader_test.cpp
+    LIBS quillmere_core quillmere_dbwriter)
+quillmere_test(jpeg_writer_test SOURCES jpeg_writer_test.cpp LIBS quillmere_core JPEG::JPEG)
