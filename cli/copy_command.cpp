@@ -10,6 +10,7 @@
 #include "app/storage/error_log.h"
 #include "app/storage/settings_store.h"
 #include "cli/copy_progress.h"
+#include "cli/covers_command.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt_catcher.h"
 #include "cli/ipod_catalogue.h"
@@ -43,6 +44,7 @@ struct CopyRequest {
     std::vector<std::string> searches;
     std::vector<std::string> playlists; // --playlist
     bool writePlaylists = false;        // --playlists
+    bool saveCovers = false;            // --covers
     std::optional<bool> overwrite; // unset: the saved option
     CatalogueSource source = CatalogueSource::Database;
     bool quiet = false; // no progress line even on a terminal
@@ -70,6 +72,8 @@ std::optional<CopyRequest> ParseCopyArguments(const std::vector<std::string>& ar
             request.playlists.push_back(args[++i]);
         } else if (word == "--playlists") {
             request.writePlaylists = true;
+        } else if (word == "--covers") {
+            request.saveCovers = true;
         } else if (word == "--name") {
             if (i + 1 == args.size()) {
                 problem = "--name needs a TEMPLATE";
@@ -249,7 +253,8 @@ std::string WhyNotCopied(const CopyResult& result, bool abandoned) {
 std::string CopyUsageText() {
     return "Usage: quillmere-cli copy FOLDER DEST [--all] [--title TEXT]... [--search TEXT]...\n"
            "                             [--playlist NAME]... [--name TEMPLATE] [--playlists]\n"
-           "                             [--overwrite | --no-overwrite] [--scan] [--quiet]\n"
+           "                             [--covers] [--overwrite | --no-overwrite] [--scan]\n"
+           "                             [--quiet]\n"
            "\n"
            "  Copies songs of the iPod in FOLDER into the existing folder DEST, each named\n"
            "  after its title. --all takes every song, --title the songs of that title (letter\n"
@@ -270,6 +275,10 @@ std::string CopyUsageText() {
            "  was copied: UTF-8, #EXTM3U, then per copied song #EXTINF:SECONDS,ARTIST - TITLE\n"
            "  and the file's path relative to DEST. An existing playlist file is replaced only\n"
            "  when overwriting, else numbered like songs.\n"
+           "  --covers also gives each folder that received songs of an album cover.jpg: the\n"
+           "  picture of the album's first song that has one, from its file or else from the\n"
+           "  iPod's artwork (cover.png for a PNG picture); an existing cover file is\n"
+           "  replaced only when overwriting. Prints cover TAB the path written, or why not.\n"
            "  --scan takes the songs from the song files under iPod_Control/Music and their\n"
            "  tags instead of the database, for an iPod whose database is lost or damaged.\n"
            "  Prints per song: title TAB the path written, or title TAB why it was not copied;\n"
@@ -398,6 +407,10 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
             out << '\n';
         }
     }
+    // Covers go where songs went; an interrupted copy writes none.
+    std::size_t coversNotWritten = 0;
+    if (request->saveCovers && interruptedBy == 0)
+        coversNotWritten = SaveCopiedFolderCovers(*pod, job, overwrite, out);
     out.flush();
 
     if (!worker.StopReason().empty())
@@ -413,10 +426,13 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (playlistsNotWritten > 0)
         err << "quillmere-cli copy: " << playlistsNotWritten
             << (playlistsNotWritten == 1 ? " playlist was" : " playlists were") << " not written\n";
+    if (coversNotWritten > 0)
+        err << "quillmere-cli copy: " << coversNotWritten
+            << (coversNotWritten == 1 ? " cover was" : " covers were") << " not written\n";
     // As a shell reports a command ended by a signal: 130 after Ctrl+C.
     if (interruptedBy != 0)
         return kExitSignalBase + interruptedBy;
-    if (notCopied > 0 || playlistsNotWritten > 0)
+    if (notCopied > 0 || playlistsNotWritten > 0 || coversNotWritten > 0)
         return kExitFailure;
     return out ? kExitSuccess : kExitFailure;
 }

@@ -1,5 +1,7 @@
 #include "cli/list_command.h"
 
+#include "app/artwork/artwork_files.h"
+#include "app/artwork/ithmb_pixels.h"
 #include "cli/exit_codes.h"
 #include "platform/text.h"
 
@@ -46,7 +48,7 @@ std::string ListHeaderLine(ListColumns columns) {
                        "Composer\tGrouping\tTrackId\tLocation";
     if (columns == ListColumns::AllFields) {
         line += "\tAlbum Artist\tTrack\tTrack Count\tDisc\tDisc Count\tYear\tCompilation\t"
-                "Length (ms)";
+                "Length (ms)\tArtwork";
     }
     return line;
 }
@@ -71,6 +73,11 @@ std::string ListLine(const TSong& song, const TrackFacts& facts, ListColumns col
         }
         line += facts.Compilation ? "1\t" : "0\t";
         line += std::to_string(facts.LengthMs);
+        line += '\t';
+        if (const StoredPicture* cover = LargestStoredSize(facts.Artwork)) {
+            if (const auto geometry = GeometryOf(*cover))
+                line += std::to_string(geometry->Width) + "x" + std::to_string(geometry->Height);
+        }
     }
     return line;
 }

@@ -2,7 +2,7 @@
 quillmere_test(ithmb_pixels_test SOURCES ithmb_pixels_test.cpp LIBS quillmere_core)
 quillmere_test(artwork_db_reader_test SOURCES artwork_db_reader_test.cpp
     LIBS quillmere_core quillmere_dbwriter)
-quillmere_test(jpeg_writer_test SOURCES jpeg_writer_test.cpp LIBS quillmere_core JPEG::JPEG)
+quillmere_test(jpeg_writer_test SOURCES jpeg_writer_test.cpp LIBS quillmere_core)
 quillmere_test(artwork_files_test SOURCES artwork_files_test.cpp
     LIBS quillmere_core quillmere_dbwriter)
 quillmere_test(embedded_cover_test SOURCES embedded_cover_test.cpp

@@ -18,3 +18,8 @@ add_dependencies(cli_library_test quillmere-cli)
 target_compile_definitions(cli_library_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")
 
 quillmere_test(cli_progress_test SOURCES cli_progress_test.cpp LIBS quillmere_cli)
+
+# Album covers from the iPod's artwork and the song files, as a user takes them off.
+quillmere_test(cli_covers_test SOURCES cli_covers_test.cpp LIBS quillmere_core quillmere_dbwriter)
+add_dependencies(cli_covers_test quillmere-cli)
+target_compile_definitions(cli_covers_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")

@@ -123,9 +123,10 @@ TEST(CliListTest, AllFieldsAddsTheTrackFactsAfterTheSongColumns) {
     EXPECT_EQ(plain.out, kHeader + kSampleLines) << "the facts only when asked for";
     std::string expected = kHeader;
     expected.insert(expected.size() - 1, "\tAlbum Artist\tTrack\tTrack Count\tDisc\tDisc Count"
-                                         "\tYear\tCompilation\tLength (ms)");
-    const char* facts[] = {"\tVarious\\tArtists\t4\t11\t1\t2\t1810\t1\t185250",
-                           "\t\t0\t0\t0\t0\t0\t0\t0", "\t\t0\t0\t0\t0\t0\t0\t0"};
+                                         "\tYear\tCompilation\tLength (ms)\tArtwork");
+    // No artwork database: every Artwork field is empty.
+    const char* facts[] = {"\tVarious\\tArtists\t4\t11\t1\t2\t1810\t1\t185250\t",
+                           "\t\t0\t0\t0\t0\t0\t0\t0\t", "\t\t0\t0\t0\t0\t0\t0\t0\t"};
     std::string lines = kSampleLines;
     for (std::size_t at = 0, line = 0; (at = lines.find('\n', at)) != std::string::npos; ++line) {
         lines.insert(at, facts[line]);

@@ -1011,9 +1011,12 @@ TEST(RealDatabaseTest, GtkpodDatabaseOfTwentyThreeTracks) {
     EXPECT_EQ(pod.SectionTable[2], SectionEntry{});
     EXPECT_EQ(pod.FileTypeNames(), (NameList{"mp3", "MPEG audio file"}));
     ASSERT_EQ(pod.Facts.size(), 23u);
-    EXPECT_EQ(pod.Facts[0], (TrackFacts{u"Scott Sigler", 20, 0, 0, 0, 2013, false, 2'133'524}));
-    EXPECT_EQ(pod.Facts[1], (TrackFacts{u"", 1, 0, 0, 0, 2013, false, 1'728'900}));
-    EXPECT_EQ(pod.Facts[4], (TrackFacts{u"", 222, 0, 0, 0, 0, false, 1'427'489}));
+    EXPECT_EQ(pod.Facts[0], (TrackFacts{u"Scott Sigler", 20, 0, 0, 0, 2013, false, 2'133'524,
+                                        0x509D4A4F72C58340}));
+    EXPECT_EQ(pod.Facts[1],
+              (TrackFacts{u"", 1, 0, 0, 0, 2013, false, 1'728'900, 0x76E50C71B480DCE8}));
+    EXPECT_EQ(pod.Facts[4],
+              (TrackFacts{u"", 222, 0, 0, 0, 0, false, 1'427'489, 0x228CBFAE6ABF8F9E}));
     // Section 3 groups the podcasts under headers that name no track; the library's playlist,
     // "artm", is hidden.
     EXPECT_EQ(pod.Playlists,

@@ -1,38 +1,18 @@
 #include "app/artwork/jpeg_writer.h"
+#include "tests/support/jpeg_reading.h"
 
 #include <gtest/gtest.h>
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
-
-#include <jpeglib.h>
+#include <string_view>
 
 namespace {
 
 // The JPEG decoded back with libjpeg, as another program would read the file.
 RgbPicture DecodeJpeg(const std::vector<std::byte>& file) {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.data()),
-                 static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    RgbPicture picture;
-    picture.Width = static_cast<int>(info.output_width);
-    picture.Height = static_cast<int>(info.output_height);
-    picture.Pixels.resize(static_cast<std::size_t>(picture.Width * picture.Height * 3));
-    while (info.output_scanline < info.output_height) {
-        JSAMPLE* row = picture.Pixels.data() + info.output_scanline * picture.Width * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return picture;
+    const testsupport::DecodedJpeg decoded = testsupport::DecodeJpeg(
+        std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    return {decoded.width, decoded.height, decoded.pixels};
 }
 
 // Four flat quarters of red, green, blue and a grey, so that 4:2:0 sampling blurs only the

@@ -20,7 +20,7 @@ struct TrackFacts {
     std::int32_t LengthMs = 0;
     std::uint64_t PersistentId = 0; // links the track to its pictures in the artwork database
     // The cover's stored sizes in the iPod's artwork files, each whole in its .ithmb file.
-    std::vector<StoredPicture> Artwork;
+    std::vector<StoredPicture> Artwork = {};
 
     bool operator==(const TrackFacts&) const = default;
 };
