@@ -59,6 +59,7 @@ public:
     std::unique_ptr<TStringList> CopyNames;
     std::vector<CopyResult> CopyResults; // what became of each entry of the job
     std::string CopyFolder;              // the folder the user chose for the job
+    std::vector<std::size_t> CopySongs;  // each entry's song in the catalogue; npos for none
     std::unique_ptr<TCopyThread> CopyThread;
 
     // The two other windows, created at start-up and reused.
@@ -122,6 +123,7 @@ public:
     void SetPlayOnDoubleClick(bool value) { Settings.SetPlayOnDoubleClick(value); }
     void SetOverwriteExisting(bool value) { Settings.SetOverwriteExisting(value); }
     void SetSortIntoFolders(bool value) { Settings.SetSortIntoFolders(value); }
+    void SetSaveCovers(bool value) { Settings.SetSaveCovers(value); }
 
     void ShowStatus(const std::string& text);
     std::string StatusText() const;
@@ -232,6 +234,8 @@ private:
     // The names of a job's files: the library layout when sorting into folders is on.
     std::optional<NameTemplate> LibraryLayout() const;
     void FinishJob(const std::string& status);
+    // Gives each folder the finished job put songs into its album's cover (the SaveCovers option).
+    void SaveCopiedCovers();
     void AbandonJob();
     std::string StopStatus() const;
 

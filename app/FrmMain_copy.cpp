@@ -10,6 +10,8 @@
 #include "app/component/XP_ProgressBar_Itunes.h"
 #include "app/copy/copy_messages.h"
 #include "app/copy/copy_thread.h"
+#include "app/output/album_covers.h"
+#include "app/output/folder_covers.h"
 #include "app/output/output_naming.h"
 #include "app/output/shown_paths.h"
 #include "app/storage/error_log.h"
@@ -58,6 +60,7 @@ void TFormMain::CopyoutSongClick() {
             AppendCopyEntry(iPod, index ? iPod.Songs[*index] : TSong(),
                             index ? iPod.FactsAt(*index) : TrackFacts(), destination, *CopySources,
                             *CopyTargets, *CopyNames);
+            CopySongs.push_back(index.value_or(std::string::npos));
         }
         if (CopySources->empty())
             return;
@@ -162,12 +165,28 @@ void TFormMain::FinishJob(const std::string& status) {
     CopyNames->clear();
     CopyResults.clear();
     CopyFolder.clear();
+    CopySongs.clear();
     ShowStatus(status);
+}
+
+void TFormMain::SaveCopiedCovers() {
+    std::vector<CopiedSong> copied;
+    for (std::size_t i = 0; i < CopyResults.size() && i < CopySongs.size(); ++i) {
+        if (CopyResults[i].Outcome == CopyOutcome::Copied && CopySongs[i] != std::string::npos)
+            copied.push_back({CopySongs[i], (*CopyTargets)[i]});
+    }
+    AlbumCovers covers(iPod);
+    for (const FolderCover& cover : SaveFolderCovers(covers, copied, Settings.OverwriteExisting)) {
+        if (!cover.Problem.empty())
+            TLogClass::WriteErrorLog("SaveCovers:" + cover.Problem);
+    }
 }
 
 void TFormMain::CMProgressFinish() {
     try {
         ShowStatus(" Copy Finished ");
+        if (Settings.SaveCovers)
+            SaveCopiedCovers();
         FinishJob(std::to_string(iPodSelectorCom->count()) + " iPod detected.");
     } catch (const std::exception& error) {
         TLogClass::WriteErrorLog(std::string("CMProgressFinish:") + error.what());
@@ -199,5 +218,6 @@ void TFormMain::XP_Button3Click() {
     FormOption->SetOverwriteExisting(Settings.OverwriteExisting);
     FormOption->SetPlayOnDoubleClick(Settings.PlayOnDoubleClick);
     FormOption->SetSortIntoFolders(Settings.SortIntoFolders);
+    FormOption->SetSaveCovers(Settings.SaveCovers);
     FormOption->ShowModal();
 }

@@ -133,6 +133,8 @@ void TFormOption::CreateControls() {
     OverWrite->setGeometry(24, 96, 169, 17);
     SortFolders = new QCheckBox("Sort into artist and album folders.", XP_GroupBox2);
     SortFolders->setGeometry(24, 126, 185, 17);
+    SaveAlbumCovers = new QCheckBox("Save album covers.", XP_GroupBox2);
+    SaveAlbumCovers->setGeometry(24, 156, 185, 17);
 
     XP_Button2 = MakeButton("Restore Default", QRect(144, 301, 89, 28), this);
     OpenDir = MakeButton("Save", QRect(255, 301, 89, 28), this);
@@ -196,6 +198,7 @@ void TFormOption::FormShow() {
         OverWrite->setChecked(OverwriteExisting);
         PlaySong->setChecked(PlayOnDoubleClick);
         SortFolders->setChecked(SortIntoFolders);
+        SaveAlbumCovers->setChecked(SaveCovers);
 
         move(main_.x() + (main_.width() - width()) / 2,
              main_.y() + (main_.height() - height()) / 2);
@@ -232,6 +235,7 @@ void TFormOption::OpenDirClick() {
     main_.SetPlayOnDoubleClick(PlaySong->isChecked());
     main_.SetOverwriteExisting(OverWrite->isChecked());
     main_.SetSortIntoFolders(SortFolders->isChecked());
+    main_.SetSaveCovers(SaveAlbumCovers->isChecked());
     close();
 }
 
@@ -243,6 +247,7 @@ void TFormOption::XP_Button2Click() {
     OverWrite->setChecked(true);
     PlaySong->setChecked(false);
     SortFolders->setChecked(false);
+    SaveAlbumCovers->setChecked(false);
     for (int item = 0; item < SunCheckListBoxCols->count(); ++item)
         SunCheckListBoxCols->SetChecked(item, true);
     for (int item = 0; item < SunCheckListBoxModule->count(); ++item)

@@ -30,6 +30,7 @@ public:
     void SetPlayOnDoubleClick(bool value) { PlayOnDoubleClick = value; }
     void SetOverwriteExisting(bool value) { OverwriteExisting = value; }
     void SetSortIntoFolders(bool value) { SortIntoFolders = value; }
+    void SetSaveCovers(bool value) { SaveCovers = value; }
 
     // Controls.
     TXP_GroupBox* XP_GroupBox1 = nullptr;
@@ -41,6 +42,7 @@ public:
     QCheckBox* PlaySong = nullptr;
     QCheckBox* OverWrite = nullptr;
     QCheckBox* SortFolders = nullptr;
+    QCheckBox* SaveAlbumCovers = nullptr;
     TXP_Button* XP_Button2 = nullptr; // "Restore Default"
     TXP_Button* OpenDir = nullptr;    // "Save"
     TXP_Button* XP_Button1 = nullptr; // "Cancel"
@@ -86,4 +88,5 @@ private:
     bool PlayOnDoubleClick = false;
     bool OverwriteExisting = false;
     bool SortIntoFolders = false;
+    bool SaveCovers = false;
 };

@@ -38,12 +38,14 @@ void TSettingsStore::ReadRegistry() {
     PlayOnDoubleClick = false;
     OverwriteExisting = true;
     SortIntoFolders = false;
+    SaveCovers = false;
     AppDir.clear();
     try {
         const platform::Registry& registry = platform::CurrentUser();
         PlayOnDoubleClick = ReadFlag(registry, "DBClickPlaySong").value_or(false);
         OverwriteExisting = ReadFlag(registry, "OverWriteExistFile").value_or(true);
         SortIntoFolders = ReadFlag(registry, "SortIntoFolders").value_or(false);
+        SaveCovers = ReadFlag(registry, "SaveCovers").value_or(false);
         AppDir = ReadFolder(registry, "ExeFile");
     } catch (const std::exception& error) {
         TLogClass::WriteErrorLog(std::string("ReadRegistry:") + error.what());
@@ -56,6 +58,7 @@ void TSettingsStore::WriteRegistry() const {
         WriteFlag(registry, "DBClickPlaySong", PlayOnDoubleClick);
         WriteFlag(registry, "OverWriteExistFile", OverwriteExisting);
         WriteFlag(registry, "SortIntoFolders", SortIntoFolders);
+        WriteFlag(registry, "SaveCovers", SaveCovers);
     } catch (const std::exception& error) {
         TLogClass::WriteErrorLog(std::string("WriteRegistry:") + error.what());
     }

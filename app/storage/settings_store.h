@@ -14,13 +14,17 @@ public:
     std::atomic<bool> OverwriteExisting{false};
     // A copy job puts each song into folders of its album artist and album.
     bool SortIntoFolders = false;
+    // A copy job gives each folder it puts songs into the album's cover.jpg.
+    bool SaveCovers = false;
 
     void SetPlayOnDoubleClick(bool value) { PlayOnDoubleClick = value; }
     void SetOverwriteExisting(bool value) { OverwriteExisting = value; }
     void SetSortIntoFolders(bool value) { SortIntoFolders = value; }
+    void SetSaveCovers(bool value) { SaveCovers = value; }
 
     // Each logs its own failure ("ReadRegistry:", "WriteRegistry:") and keeps what it reached.
-    // Reading starts from the defaults (no double-click play, overwrite, no folders, no AppDir),
+    // Reading starts from the defaults (no double-click play, overwrite, no folders, no covers,
+    // no AppDir),
     // so a registry that cannot be used leaves them.
     void ReadRegistry();
     void WriteRegistry() const;
