@@ -1,10 +1,11 @@
-// quillmere-bench browse [TRACKS] | copy [MEGABYTES] | scan [TRACKS]
+// quillmere-bench browse [TRACKS] | copy [MEGABYTES] | scan [TRACKS] | covers [COVERS]
 // Prints one "name seconds" line per figure. Everything it writes lives in a temporary folder
 // that is removed at the end.
 
 #include "bench/bench_ipod.h"
 #include "bench/browse_benchmark.h"
 #include "bench/copy_benchmark.h"
+#include "bench/covers_benchmark.h"
 #include "bench/scan_benchmark.h"
 
 #include <QApplication>
@@ -18,11 +19,13 @@ namespace {
 constexpr int DefaultTracks = 50000;
 constexpr int DefaultMegabytes = 1024;
 constexpr int DefaultScanTracks = 40000;
+constexpr int DefaultCovers = 10000;
 
 int Usage() {
     std::fprintf(stderr, "usage: quillmere-bench browse [TRACKS]\n"
                          "       quillmere-bench copy [MEGABYTES]\n"
-                         "       quillmere-bench scan [TRACKS]\n");
+                         "       quillmere-bench scan [TRACKS]\n"
+                         "       quillmere-bench covers [COVERS]\n");
     return 2;
 }
 
@@ -43,11 +46,13 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     const bool browse = command == "browse";
     const bool scan = command == "scan";
-    if (!browse && !scan && command != "copy")
+    const bool covers = command == "covers";
+    if (!browse && !scan && !covers && command != "copy")
         return Usage();
     const int amount = argc == 3 ? PositiveNumber(argv[2])
                        : browse  ? DefaultTracks
                        : scan    ? DefaultScanTracks
+                       : covers  ? DefaultCovers
                                  : DefaultMegabytes;
     if (amount == 0)
         return Usage();
@@ -62,6 +67,8 @@ int main(int argc, char** argv) {
             RunBrowseBenchmark(machine, amount);
         else if (scan)
             RunScanBenchmark(machine, amount);
+        else if (covers)
+            RunCoversBenchmark(machine, amount);
         else
             RunCopyBenchmark(machine, amount);
     } catch (const std::exception& error) {

@@ -123,10 +123,14 @@ ArtworkFiles WriteArtwork(const std::vector<ImageSpec>& images) {
             const int slotHeight =
                 size.slotHeight > 0 ? size.slotHeight : size.height + 2 * size.verticalPadding;
             Bytes& thumbnails = files.thumbnails[size.fileName];
-            const auto offset = static_cast<std::uint32_t>(thumbnails.size());
-            const Bytes slot = Slot(size, slotWidth, slotHeight);
-            thumbnails.insert(thumbnails.end(), slot.begin(), slot.end());
-            formats.emplace(size.formatId, static_cast<std::uint32_t>(slot.size()));
+            const auto slotBytes = static_cast<std::uint32_t>(slotWidth * slotHeight * 2);
+            auto offset = static_cast<std::uint32_t>(size.sharedSlotOffset);
+            if (size.sharedSlotOffset < 0) {
+                offset = static_cast<std::uint32_t>(thumbnails.size());
+                const Bytes slot = Slot(size, slotWidth, slotHeight);
+                thumbnails.insert(thumbnails.end(), slot.begin(), slot.end());
+            }
+            formats.emplace(size.formatId, slotBytes);
 
             const std::size_t container = StartRecord(out, "mhod", 0x18);
             PutU16(out, container + 12, 2);
@@ -135,13 +139,13 @@ ArtworkFiles WriteArtwork(const std::vector<ImageSpec>& images) {
             PutU32(out, stored + 12, 1);
             PutU32(out, stored + 16, static_cast<std::uint32_t>(size.formatId));
             PutU32(out, stored + 20, offset);
-            PutU32(out, stored + 24, static_cast<std::uint32_t>(slot.size()));
+            PutU32(out, stored + 24, slotBytes);
             PutU16(out, stored + 28, static_cast<std::uint16_t>(size.verticalPadding));
             PutU16(out, stored + 30, static_cast<std::uint16_t>(size.horizontalPadding));
             PutU16(out, stored + 32, static_cast<std::uint16_t>(
                                          size.statedHeight >= 0 ? size.statedHeight : size.height));
             PutU16(out, stored + 34, static_cast<std::uint16_t>(size.width));
-            PutU32(out, stored + 40, static_cast<std::uint32_t>(slot.size()));
+            PutU32(out, stored + 40, slotBytes);
             AppendFileName(out, size);
             EndRecord(out, stored);
             EndRecord(out, container);

@@ -38,6 +38,9 @@ struct SizeSpec {
     bool utf16Name = true;          // encoding 2, as iTunes writes it; else UTF-8
     PixelSource pixels = [](int, int) { return Rgb{0, 0, 0}; };
     Rgb padColour = {255, 255, 255};
+    // >= 0: the record names the slot at this offset of its file, written for another picture,
+    // and adds none (for databases of many pictures of few pixels).
+    std::int64_t sharedSlotOffset = -1;
 };
 
 struct ImageSpec {
