@@ -4,7 +4,7 @@
 #include "app/artwork/jpeg_writer.h"
 #include "bench/bench_ipod.h"
 #include "bench/stopwatch.h"
-#include "platform/files.h"
+#include "app/output/cover_file.h"
 #include "tools/artworkdb_writer.h"
 
 #include <cstdio>
@@ -92,6 +92,7 @@ void RunCoversBenchmark(BenchMachine& machine, int covers) {
     // written to a file of its own.
     std::vector<RgbPicture> decoded;
     decoded.reserve(kDistinctPictures);
+    double decoding = 0, encoding = 0, writing = 0;
     const Stopwatch programClock;
     {
         ArtworkFiles files("f:");
@@ -100,14 +101,17 @@ void RunCoversBenchmark(BenchMachine& machine, int covers) {
             throw std::runtime_error("the artwork database holds " + std::to_string(images.size()) +
                                      " covers, not " + std::to_string(covers));
         for (std::size_t i = 0; i < images.size(); ++i) {
+            const Stopwatch decodeClock;
             std::optional<RgbPicture> picture = files.Decode(*LargestStoredSize(images[i].Sizes));
             if (!picture)
                 throw std::runtime_error("cover " + std::to_string(i) + " does not decode");
+            decoding += decodeClock.Seconds();
+            const Stopwatch encodeClock;
             const std::vector<std::byte> jpeg = EncodeJpeg(*picture);
-            platform::files::OutputFile file("g:\\" + std::to_string(i) + ".jpg");
-            if (file.Write(jpeg.data(), jpeg.size()) != jpeg.size())
-                throw std::runtime_error("cover " + std::to_string(i) + " was not written whole");
-            file.Close();
+            encoding += encodeClock.Seconds();
+            const Stopwatch writeClock;
+            WriteCoverFile("g:\\" + std::to_string(i) + ".jpg", jpeg);
+            writing += writeClock.Seconds();
             if (decoded.size() < kDistinctPictures)
                 decoded.push_back(std::move(*picture));
         }
@@ -124,6 +128,9 @@ void RunCoversBenchmark(BenchMachine& machine, int covers) {
         throw std::runtime_error("libjpeg-turbo wrote nothing");
 
     PrintFigure("covers", program);
+    PrintFigure("covers_read_decode", decoding);
+    PrintFigure("covers_encode", encoding);
+    PrintFigure("covers_write", writing);
     PrintFigure("libjpeg_turbo", alone);
     std::printf("ratio %.2f\n", alone > 0 ? program / alone : 0.0);
 }

@@ -3,6 +3,7 @@
 #include "app/copy/copy_job.h"
 #include "app/database/iPodcomponent.h"
 #include "app/output/album_covers.h"
+#include "app/output/cover_file.h"
 #include "app/output/folder_covers.h"
 #include "app/output/name_template.h"
 #include "app/output/output_naming.h"
@@ -11,7 +12,6 @@
 #include "cli/ipod_catalogue.h"
 #include "cli/list_command.h"
 #include "platform/drives.h"
-#include "platform/files.h"
 #include "platform/text.h"
 
 #include <filesystem>
@@ -25,10 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kCoverName = "{albumartist} - {album}";
-
-std::string_view AsText(const CoverPicture& cover) {
-    return {reinterpret_cast<const char*>(cover.Bytes.data()), cover.Bytes.size()};
-}
 
 } // namespace
 
@@ -72,7 +68,7 @@ int RunCovers(const std::string& folder, const std::string& destination, std::os
         namesUsed.insert(platform::text::NoCaseSortKey(path));
         out << EscapeField(platform::text::WideToAnsi(pod->Songs[song].Album)) << '\t';
         try {
-            platform::files::WriteFileAtomically(path, AsText(*cover));
+            WriteCoverFile(path, cover->Bytes);
             out << EscapeField(ShownPath(path)) << '\n';
         } catch (const std::exception& failure) {
             out << EscapeField("not written: " + WithShownPath(failure.what())) << '\n';

@@ -1,7 +1,6 @@
 #include "app/artwork/ithmb_pixels.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -16,27 +15,52 @@ constexpr std::uint8_t Expand6(unsigned value) {
     return static_cast<std::uint8_t>(value << 2 | value >> 4);
 }
 
-// Every 16-bit value's colour, worked out once per layout.
-struct ColourTable {
-    std::array<std::array<std::uint8_t, 3>, 65536> colours{};
+// Each channel of a pixel from its two bytes, the high one holding the top bits: red from the
+// high byte alone, blue from the low byte alone, and green from bits of both, whose 8-bit
+// values fall on bits of their own, so the two halves are joined with an or. Four tables of 256
+// bytes stay in the first-level cache where one of every 16-bit value would not.
+struct ChannelTables {
+    std::uint8_t red[256];
+    std::uint8_t greenHigh[256];
+    std::uint8_t greenLow[256];
+    std::uint8_t blue[256];
 
-    explicit ColourTable(PixelLayout layout) {
-        for (unsigned value = 0; value < 65536; ++value) {
-            auto& colour = colours[value];
-            if (layout == PixelLayout::Rgb555Little) {
-                colour = {Expand5(value >> 10 & 0x1F), Expand5(value >> 5 & 0x1F),
-                          Expand5(value & 0x1F)};
+    explicit ChannelTables(bool fiveBitGreen) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            blue[byte] = Expand5(byte & 0x1F);
+            const unsigned low = byte >> 5; // the low three bits of green
+            if (fiveBitGreen) {
+                red[byte] = Expand5(byte >> 2 & 0x1F);
+                const unsigned high = byte & 0x03;
+                greenHigh[byte] = static_cast<std::uint8_t>(high << 6 | high << 1);
+                greenLow[byte] = static_cast<std::uint8_t>(low << 3 | low >> 2);
             } else {
-                colour = {Expand5(value >> 11), Expand6(value >> 5 & 0x3F), Expand5(value & 0x1F)};
+                red[byte] = Expand5(byte >> 3);
+                const unsigned high = byte & 0x07;
+                greenHigh[byte] = static_cast<std::uint8_t>(high << 5 | high >> 1);
+                greenLow[byte] = static_cast<std::uint8_t>(low << 2);
             }
         }
     }
 };
 
-const ColourTable& TableOf(PixelLayout layout) {
-    static const ColourTable rgb565(PixelLayout::Rgb565Little);
-    static const ColourTable rgb555(PixelLayout::Rgb555Little);
+const ChannelTables& TablesOf(PixelLayout layout) {
+    static const ChannelTables rgb565(false);
+    static const ChannelTables rgb555(true);
     return layout == PixelLayout::Rgb555Little ? rgb555 : rgb565;
+}
+
+// One row of pixels to RGB.
+template <bool bigEndian>
+void DecodeRow(const ChannelTables& tables, const std::uint8_t* in, std::uint8_t* out,
+               int width) {
+    for (int column = 0; column < width; ++column, in += 2, out += 3) {
+        const unsigned high = bigEndian ? in[0] : in[1];
+        const unsigned low = bigEndian ? in[1] : in[0];
+        out[0] = tables.red[high];
+        out[1] = tables.greenHigh[high] | tables.greenLow[low];
+        out[2] = tables.blue[low];
+    }
 }
 
 } // namespace
@@ -87,26 +111,21 @@ std::optional<RgbPicture> DecodeSlot(std::span<const std::byte> slot,
     if (slot.size() < lastRowEnd)
         return std::nullopt;
     const PixelLayout layout = LayoutOfFormat(picture.FormatId);
-    const ColourTable& table = TableOf(layout);
-    const bool bigEndian = layout == PixelLayout::Rgb565Big;
+    const ChannelTables& tables = TablesOf(layout);
     RgbPicture decoded;
     decoded.Width = geometry->Width;
     decoded.Height = geometry->Height;
-    decoded.Pixels.resize(static_cast<std::size_t>(decoded.Width) *
-                          static_cast<std::size_t>(decoded.Height) * 3);
-    std::uint8_t* out = decoded.Pixels.data();
+    const std::size_t rowBytes = static_cast<std::size_t>(decoded.Width) * 3;
+    decoded.Pixels.resize(rowBytes * static_cast<std::size_t>(decoded.Height));
     for (int row = 0; row < geometry->Height; ++row) {
         const auto* in = reinterpret_cast<const std::uint8_t*>(slot.data()) +
                          static_cast<std::size_t>(geometry->Top + row) * stride +
                          static_cast<std::size_t>(geometry->Left) * kBytesPerPixel;
-        for (int column = 0; column < geometry->Width; ++column, in += 2, out += 3) {
-            const unsigned value = bigEndian ? unsigned{in[0]} << 8 | in[1]
-                                             : unsigned{in[1]} << 8 | in[0];
-            const auto& colour = table.colours[value];
-            out[0] = colour[0];
-            out[1] = colour[1];
-            out[2] = colour[2];
-        }
+        std::uint8_t* out = decoded.Pixels.data() + static_cast<std::size_t>(row) * rowBytes;
+        if (layout == PixelLayout::Rgb565Big)
+            DecodeRow<true>(tables, in, out, decoded.Width);
+        else
+            DecodeRow<false>(tables, in, out, decoded.Width);
     }
     return decoded;
 }

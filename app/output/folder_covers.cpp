@@ -1,12 +1,12 @@
 #include "app/output/folder_covers.h"
 
 #include "app/output/album_covers.h"
+#include "app/output/cover_file.h"
 #include "app/output/output_naming.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
 #include <exception>
-#include <string_view>
 #include <unordered_set>
 
 std::vector<FolderCover> SaveFolderCovers(AlbumCovers& covers,
@@ -27,9 +27,7 @@ std::vector<FolderCover> SaveFolderCovers(AlbumCovers& covers,
         if (!overwrite && platform::files::FileExists(result.Path))
             continue;
         try {
-            platform::files::WriteFileAtomically(
-                result.Path, std::string_view(reinterpret_cast<const char*>(cover->Bytes.data()),
-                                              cover->Bytes.size()));
+            WriteCoverFile(result.Path, cover->Bytes);
         } catch (const std::exception& failure) {
             result.Problem = failure.what();
         }
