@@ -7,6 +7,7 @@
 #include "app/output/cover_file.h"
 #include "tools/artworkdb_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -88,19 +89,26 @@ void RunCoversBenchmark(BenchMachine& machine, int covers) {
     const std::filesystem::path out = machine.MakeFolder("covers-out");
     machine.AttachDrive('g', out);
 
-    // The program's way: the database read, every cover's slot read and decoded, its JPEG
-    // written to a file of its own.
-    std::vector<RgbPicture> decoded;
-    decoded.reserve(kDistinctPictures);
-    double decoding = 0, encoding = 0, writing = 0;
-    const Stopwatch programClock;
-    {
-        ArtworkFiles files("f:");
-        const std::vector<ArtworkImage> images = files.ReadImages();
-        if (images.size() != static_cast<std::size_t>(covers))
-            throw std::runtime_error("the artwork database holds " + std::to_string(images.size()) +
-                                     " covers, not " + std::to_string(covers));
-        for (std::size_t i = 0; i < images.size(); ++i) {
+    // The program's way (the database read, every cover's slot read and decoded, its JPEG
+    // written to a file of its own) and libjpeg-turbo alone on the same pixels already in memory
+    // take turns, a batch of covers each, so that other work on a shared machine weighs on both
+    // alike. The program's time counts from before the database is read.
+    constexpr std::size_t kBatch = 50;
+    double program = 0, alone = 0, decoding = 0, encoding = 0, writing = 0;
+    std::size_t bytes = 0;
+    const Stopwatch readClock;
+    ArtworkFiles files("f:");
+    const std::vector<ArtworkImage> images = files.ReadImages();
+    program += readClock.Seconds();
+    if (images.size() != static_cast<std::size_t>(covers))
+        throw std::runtime_error("the artwork database holds " + std::to_string(images.size()) +
+                                 " covers, not " + std::to_string(covers));
+    std::vector<RgbPicture> batch;
+    for (std::size_t first = 0; first < images.size(); first += kBatch) {
+        const std::size_t end = std::min(images.size(), first + kBatch);
+        batch.clear();
+        const Stopwatch programClock;
+        for (std::size_t i = first; i < end; ++i) {
             const Stopwatch decodeClock;
             std::optional<RgbPicture> picture = files.Decode(*LargestStoredSize(images[i].Sizes));
             if (!picture)
@@ -112,18 +120,14 @@ void RunCoversBenchmark(BenchMachine& machine, int covers) {
             const Stopwatch writeClock;
             WriteCoverFile("g:\\" + std::to_string(i) + ".jpg", jpeg);
             writing += writeClock.Seconds();
-            if (decoded.size() < kDistinctPictures)
-                decoded.push_back(std::move(*picture));
+            batch.push_back(std::move(*picture));
         }
+        program += programClock.Seconds();
+        const Stopwatch aloneClock;
+        for (const RgbPicture& picture : batch)
+            bytes += EncodeAlone(picture);
+        alone += aloneClock.Seconds();
     }
-    const double program = programClock.Seconds();
-
-    // libjpeg-turbo alone on the same pixels, already in memory.
-    std::size_t bytes = 0;
-    const Stopwatch aloneClock;
-    for (int i = 0; i < covers; ++i)
-        bytes += EncodeAlone(decoded[static_cast<std::size_t>(i % kDistinctPictures)]);
-    const double alone = aloneClock.Seconds();
     if (bytes == 0)
         throw std::runtime_error("libjpeg-turbo wrote nothing");
 
