@@ -6,13 +6,10 @@ namespace {
 
 constexpr int kBytesPerPixel = 2;
 
-// The 8-bit value of a 5- or 6-bit one, filling the low bits from the high ones so that full
-// intensity stays 255.
+// The 8-bit value of a 5-bit one, filling the low bits from the high ones so that full
+// intensity stays 255; six bits of green are widened the same way (value << 2 | value >> 4).
 constexpr std::uint8_t Expand5(unsigned value) {
     return static_cast<std::uint8_t>(value << 3 | value >> 2);
-}
-constexpr std::uint8_t Expand6(unsigned value) {
-    return static_cast<std::uint8_t>(value << 2 | value >> 4);
 }
 
 // Each channel of a pixel from its two bytes, the high one holding the top bits: red from the
