@@ -20,8 +20,8 @@ gui=ON
 # e2fsprogs formats the disk image a test loop-mounts; help2man writes quillmere-cli's manual
 # page from its --help; dpkg-dev (dpkg-shlibdeps) works out the Debian package's dependencies
 # and lintian checks the package, in ./setup.sh package and in its test.
-packages=(g++ cmake ninja-build pkg-config libicu-dev zlib1g-dev libtag1-dev libsqlite3-dev
-          googletest libgtest-dev libgmock-dev e2fsprogs help2man dpkg-dev lintian)
+packages=(g++ cmake ninja-build pkg-config libicu-dev zlib1g-dev libjpeg62-turbo-dev libtag1-dev
+          libsqlite3-dev googletest libgtest-dev libgmock-dev e2fsprogs help2man dpkg-dev lintian)
 # fonts-wine holds metric-compatible Tahoma and MS Sans Serif; WenQuanYi draws CJK titles.
 # The tests validate the desktop entry and the AppStream metadata (desktop-file-utils,
 # appstream) and show files through a file manager on a private session bus (dbus-daemon).

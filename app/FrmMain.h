@@ -60,7 +60,7 @@ public:
     std::unique_ptr<TStringList> CopyNames;
     std::vector<CopyResult> CopyResults; // what became of each entry of the job
     std::string CopyFolder;              // the folder the user chose for the job
-    std::vector<std::size_t> CopySongs;  // each entry's song in the catalogue; past its end: none
+    std::vector<std::size_t> CopySongs;  // each entry's song in the catalogue; npos for none
     std::vector<EntryPlan> CopyPlans;    // one per entry when copying only what is new
     std::optional<DestinationLibrary> CopyLibrary; // what the job's folder holds
     std::unique_ptr<TCopyThread> CopyThread;
@@ -129,6 +129,7 @@ public:
     void SetUpdateOnly(bool value) { Settings.SetUpdateOnly(value); }
     void SetWritePlaylists(bool value) { Settings.SetWritePlaylists(value); }
     void SetWriteTags(bool value) { Settings.SetWriteTags(value); }
+    void SetSaveCovers(bool value) { Settings.SetSaveCovers(value); }
 
     void ShowStatus(const std::string& text);
     std::string StatusText() const;
@@ -249,6 +250,8 @@ private:
     // The names of a job's files: the library layout when sorting into folders is on.
     std::optional<NameTemplate> LibraryLayout() const;
     void FinishJob(const std::string& status);
+    // Gives each folder the finished job put songs into its album's cover (the SaveCovers option).
+    void SaveCopiedCovers();
     void AbandonJob();
     CopyJob JobOfLists() const;
     void RecordJob();

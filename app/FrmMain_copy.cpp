@@ -10,6 +10,8 @@
 #include "app/component/XP_ProgressBar_Itunes.h"
 #include "app/copy/copy_messages.h"
 #include "app/copy/copy_thread.h"
+#include "app/output/album_covers.h"
+#include "app/output/folder_covers.h"
 #include "app/output/output_naming.h"
 #include "app/output/playlist_export.h"
 #include "app/output/shown_paths.h"
@@ -75,7 +77,7 @@ void TFormMain::CopyoutSongClick() {
             AppendCopyEntry(iPod, index ? iPod.Songs[*index] : TSong(),
                             index ? iPod.FactsAt(*index) : TrackFacts(), destination, *CopySources,
                             *CopyTargets, *CopyNames);
-            CopySongs.push_back(index.value_or(iPod.Songs.size()));
+            CopySongs.push_back(index.value_or(std::string::npos));
         }
         if (CopySources->empty())
             return;
@@ -210,7 +212,7 @@ void TFormMain::WriteJobPlaylists() {
         const std::string name = platform::text::WideToAnsi(playlist.Name);
         CopyNames->push_back(name);
         CopySources->emplace_back();
-        CopySongs.push_back(iPod.Songs.size());
+        CopySongs.push_back(std::string::npos);
         try {
             CopyTargets->push_back(writer.Write(name, entries));
             CopyResults.push_back({CopyOutcome::Copied, {}});
@@ -255,9 +257,24 @@ void TFormMain::FinishJob(const std::string& status) {
     ShowStatus(status);
 }
 
+void TFormMain::SaveCopiedCovers() {
+    std::vector<CopiedSong> copied;
+    for (std::size_t i = 0; i < CopyResults.size() && i < CopySongs.size(); ++i) {
+        if (CopyResults[i].Outcome == CopyOutcome::Copied && CopySongs[i] < iPod.Songs.size())
+            copied.push_back({CopySongs[i], (*CopyTargets)[i]});
+    }
+    AlbumCovers covers(iPod);
+    for (const FolderCover& cover : SaveFolderCovers(covers, copied, Settings.OverwriteExisting)) {
+        if (!cover.Problem.empty())
+            TLogClass::WriteErrorLog("SaveCovers:" + cover.Problem);
+    }
+}
+
 void TFormMain::CMProgressFinish() {
     try {
         ShowStatus(" Copy Finished ");
+        if (Settings.SaveCovers)
+            SaveCopiedCovers();
         FinishJob(std::to_string(iPodSelectorCom->count()) + " iPod detected.");
     } catch (const std::exception& error) {
         TLogClass::WriteErrorLog(std::string("CMProgressFinish:") + error.what());
@@ -292,5 +309,6 @@ void TFormMain::XP_Button3Click() {
     FormOption->SetUpdateOnly(Settings.UpdateOnly);
     FormOption->SetWritePlaylists(Settings.WritePlaylists);
     FormOption->SetWriteTags(Settings.WriteTags);
+    FormOption->SetSaveCovers(Settings.SaveCovers);
     FormOption->ShowModal();
 }

@@ -131,6 +131,8 @@ void TFormOption::CreateControls() {
     OverWrite->setGeometry(24, 96, 169, 17);
     SortFolders = new QCheckBox("Sort into artist and album folders.", XP_GroupBox2);
     SortFolders->setGeometry(24, 126, 185, 17);
+    SaveAlbumCovers = new QCheckBox("Save album covers.", XP_GroupBox2);
+    SaveAlbumCovers->setGeometry(24, 156, 185, 17);
 
     // The copy options' texts are too long for the general box; they get the window's width.
     XP_GroupBox3 = MakeGroupBox("Copying", QRect(16, 297, 441, CopyingBoxShare - 8), this);
@@ -208,6 +210,7 @@ void TFormOption::FormShow() {
         UpdateOnlyBox->setChecked(UpdateOnly);
         WritePlaylistsBox->setChecked(WritePlaylists);
         WriteTagsBox->setChecked(WriteTags);
+        SaveAlbumCovers->setChecked(SaveCovers);
 
         move(main_.x() + (main_.width() - width()) / 2,
              main_.y() + (main_.height() - height()) / 2);
@@ -247,6 +250,7 @@ void TFormOption::OpenDirClick() {
     main_.SetUpdateOnly(UpdateOnlyBox->isChecked());
     main_.SetWritePlaylists(WritePlaylistsBox->isChecked());
     main_.SetWriteTags(WriteTagsBox->isChecked());
+    main_.SetSaveCovers(SaveAlbumCovers->isChecked());
     close();
 }
 
@@ -261,6 +265,7 @@ void TFormOption::XP_Button2Click() {
     UpdateOnlyBox->setChecked(false);
     WritePlaylistsBox->setChecked(false);
     WriteTagsBox->setChecked(false);
+    SaveAlbumCovers->setChecked(false);
     for (int item = 0; item < SunCheckListBoxCols->count(); ++item)
         SunCheckListBoxCols->SetChecked(item, true);
     for (int item = 0; item < SunCheckListBoxModule->count(); ++item)

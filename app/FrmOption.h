@@ -35,6 +35,7 @@ public:
     void SetUpdateOnly(bool value) { UpdateOnly = value; }
     void SetWritePlaylists(bool value) { WritePlaylists = value; }
     void SetWriteTags(bool value) { WriteTags = value; }
+    void SetSaveCovers(bool value) { SaveCovers = value; }
 
     // Controls.
     TXP_GroupBox* XP_GroupBox1 = nullptr;
@@ -50,6 +51,7 @@ public:
     QCheckBox* UpdateOnlyBox = nullptr;
     QCheckBox* WritePlaylistsBox = nullptr;
     QCheckBox* WriteTagsBox = nullptr;
+    QCheckBox* SaveAlbumCovers = nullptr;
     TXP_Button* XP_Button2 = nullptr; // "Restore Default"
     TXP_Button* OpenDir = nullptr;    // "Save"
     TXP_Button* XP_Button1 = nullptr; // "Cancel"
@@ -98,4 +100,5 @@ private:
     bool UpdateOnly = false;
     bool WritePlaylists = false;
     bool WriteTags = false;
+    bool SaveCovers = false;
 };

@@ -1,10 +1,12 @@
-// quillmere-bench browse [TRACKS] | copy [MEGABYTES] | scan [TRACKS] | update [TRACKS]
+// quillmere-bench browse [TRACKS] | copy [MEGABYTES] | scan [TRACKS] | update [TRACKS] |
+//                 covers [COVERS]
 // Prints one "name seconds" line per figure. Everything it writes lives in a temporary folder
 // that is removed at the end.
 
 #include "bench/bench_ipod.h"
 #include "bench/browse_benchmark.h"
 #include "bench/copy_benchmark.h"
+#include "bench/covers_benchmark.h"
 #include "bench/scan_benchmark.h"
 #include "bench/update_benchmark.h"
 
@@ -20,12 +22,14 @@ constexpr int DefaultTracks = 50000;
 constexpr int DefaultMegabytes = 1024;
 constexpr int DefaultScanTracks = 40000;
 constexpr int DefaultUpdateTracks = 40000;
+constexpr int DefaultCovers = 10000;
 
 int Usage() {
     std::fprintf(stderr, "usage: quillmere-bench browse [TRACKS]\n"
                          "       quillmere-bench copy [MEGABYTES]\n"
                          "       quillmere-bench scan [TRACKS]\n"
-                         "       quillmere-bench update [TRACKS]\n");
+                         "       quillmere-bench update [TRACKS]\n"
+                         "       quillmere-bench covers [COVERS]\n");
     return 2;
 }
 
@@ -47,12 +51,14 @@ int main(int argc, char** argv) {
     const bool browse = command == "browse";
     const bool scan = command == "scan";
     const bool update = command == "update";
-    if (!browse && !scan && !update && command != "copy")
+    const bool covers = command == "covers";
+    if (!browse && !scan && !update && !covers && command != "copy")
         return Usage();
     const int amount = argc == 3 ? PositiveNumber(argv[2])
                        : browse  ? DefaultTracks
                        : scan    ? DefaultScanTracks
                        : update  ? DefaultUpdateTracks
+                       : covers  ? DefaultCovers
                                  : DefaultMegabytes;
     if (amount == 0)
         return Usage();
@@ -69,6 +75,8 @@ int main(int argc, char** argv) {
             RunScanBenchmark(machine, amount);
         else if (update)
             RunUpdateBenchmark(machine, amount);
+        else if (covers)
+            RunCoversBenchmark(machine, amount);
         else
             RunCopyBenchmark(machine, amount);
     } catch (const std::exception& error) {

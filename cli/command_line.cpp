@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "cli/copy_command.h"
+#include "cli/covers_command.h"
 #include "cli/exit_codes.h"
 #include "cli/ipods_command.h"
 #include "cli/list_command.h"
@@ -14,6 +15,7 @@ std::string UsageText() {
     return "Usage: quillmere-cli list FOLDER [--scan] [--all-fields]\n"
            "  or:  quillmere-cli copy FOLDER DEST [OPTION]...\n"
            "  or:  quillmere-cli playlists FOLDER\n"
+           "  or:  quillmere-cli covers FOLDER DEST\n"
            "  or:  quillmere-cli ipods\n"
            "  or:  quillmere-cli --help | --version\n"
            "Lists or copies the songs of the iPod in FOLDER: its mount point, or a copy of one\n"
@@ -32,6 +34,13 @@ std::string UsageText() {
            "                    Ctrl+C stops it cleanly. See quillmere-cli copy --help.\n"
            "  playlists FOLDER  Print the iPod's playlists, one tab-separated line each: the\n"
            "                    name and the number of its songs.\n"
+           "  covers FOLDER DEST\n"
+           "                    Write every album's cover into the folder DEST as\n"
+           "                    ALBUMARTIST - ALBUM.jpg (.png for a PNG picture), and print\n"
+           "                    the album's name and the file written, tab-separated. A\n"
+           "                    cover is the picture the song file of the album's first\n"
+           "                    song that has one carries, else that song's thumbnail in\n"
+           "                    the iPod's artwork database.\n"
            "  ipods             List every drive Quillmere sees, in letter order, as\n"
            "                    tab-separated lines: the drive, its label, its folder, and the\n"
            "                    number of songs its iPod database holds, or why it has none\n"
@@ -51,10 +60,11 @@ std::string UsageText() {
            "                    and skip counts, when last played and skipped and when added\n"
            "                    (YYYY-MM-DD HH:MM:SS by the iPod's clock, empty for never),\n"
            "                    bit rate (kbit/s), sample rate (Hz), BPM, kind (Music,\n"
-           "                    Podcast, Audiobook, ...), checked (1 or 0) and persistent ID\n"
-           "                    (16 hexadecimal digits); plays and skips the iPod counted\n"
-           "                    since its last sync (iPod_Control/iTunes/Play Counts) are\n"
-           "                    added in\n"
+           "                    Podcast, Audiobook, ...), checked (1 or 0), persistent ID\n"
+           "                    (16 hexadecimal digits) and the size of its cover in the\n"
+           "                    artwork database (WxH, empty for none); plays and skips the\n"
+           "                    iPod counted since its last sync (iPod_Control/iTunes/Play\n"
+           "                    Counts) are added in\n"
            "\n"
            "Options of copy:\n"
            "  --all             every song\n"
@@ -113,6 +123,13 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             return kExitUsage;
         }
         return RunPlaylists(arguments[1], out, err);
+    }
+    if (!arguments.empty() && arguments[0] == "covers") {
+        if (arguments.size() != 3) {
+            err << "quillmere-cli: covers takes a FOLDER and a DEST\n" << UsageText();
+            return kExitUsage;
+        }
+        return RunCovers(arguments[1], arguments[2], out, err);
     }
     if (!arguments.empty() && arguments[0] == "ipods") {
         if (arguments.size() != 1) {

@@ -12,6 +12,7 @@
 #include "app/storage/error_log.h"
 #include "app/storage/settings_store.h"
 #include "cli/copy_progress.h"
+#include "cli/covers_command.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt_catcher.h"
 #include "cli/ipod_catalogue.h"
@@ -47,6 +48,7 @@ struct CopyRequest {
     bool writePlaylists = false;        // --playlists
     bool update = false;                // --update: only the songs DEST does not hold yet
     bool tags = false;                  // --tags: the database's details written into the copies
+    bool saveCovers = false;            // --covers
     std::optional<bool> overwrite; // unset: the saved option
     CatalogueSource source = CatalogueSource::Database;
     bool quiet = false; // no progress line even on a terminal
@@ -78,6 +80,8 @@ std::optional<CopyRequest> ParseCopyArguments(const std::vector<std::string>& ar
             request.update = true;
         } else if (word == "--tags") {
             request.tags = true;
+        } else if (word == "--covers") {
+            request.saveCovers = true;
         } else if (word == "--name") {
             if (i + 1 == args.size()) {
                 problem = "--name needs a TEMPLATE";
@@ -262,7 +266,7 @@ std::string CopyUsageText() {
     return "Usage: quillmere-cli copy FOLDER DEST [--all] [--title TEXT]... [--search TEXT]...\n"
            "                             [--playlist NAME]... [--name TEMPLATE] [--playlists]\n"
            "                             [--overwrite | --no-overwrite] [--update] [--tags]\n"
-           "                             [--scan] [--quiet]\n"
+           "                             [--covers] [--scan] [--quiet]\n"
            "\n"
            "  Copies songs of the iPod in FOLDER into the existing folder DEST, each named\n"
            "  after its title. --all takes every song, --title the songs of that title (letter\n"
@@ -285,6 +289,10 @@ std::string CopyUsageText() {
            "  was copied: UTF-8, #EXTM3U, then per copied song #EXTINF:SECONDS,ARTIST - TITLE\n"
            "  and the file's path relative to DEST. An existing playlist file is replaced only\n"
            "  when overwriting, else numbered like songs.\n"
+           "  --covers also gives each folder that received songs of an album cover.jpg: the\n"
+           "  picture of the album's first song that has one, from its file or else from the\n"
+           "  iPod's artwork (cover.png for a PNG picture); an existing cover file is\n"
+           "  replaced only when overwriting. Prints cover TAB the path written, or why not.\n"
            "  --update copies only the songs DEST does not hold yet; the others are listed as\n"
            "  \"Already in the destination\". DEST keeps the songs copied into it in the file\n"
            "  .quillmere-library.tsv (persistent id, size on the iPod, path), rewritten after\n"
@@ -466,6 +474,10 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
             out << '\n';
         }
     }
+    // Covers go where songs went; an interrupted copy writes none.
+    std::size_t coversNotWritten = 0;
+    if (request->saveCovers && interruptedBy == 0)
+        coversNotWritten = SaveCopiedFolderCovers(*pod, job, overwrite, out);
     out.flush();
 
     const bool diskFull = std::any_of(job.Results.begin(), job.Results.end(), [](const auto& r) {
@@ -482,6 +494,9 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (playlistsNotWritten > 0)
         err << "quillmere-cli copy: " << playlistsNotWritten
             << (playlistsNotWritten == 1 ? " playlist was" : " playlists were") << " not written\n";
+    if (coversNotWritten > 0)
+        err << "quillmere-cli copy: " << coversNotWritten
+            << (coversNotWritten == 1 ? " cover was" : " covers were") << " not written\n";
     const bool damaged = DatabaseFault(*pod, request->folder, "quillmere-cli copy: ", err);
     // Last, where the eye lands when the command ends.
     if (notCopied > 0)
@@ -491,7 +506,7 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     // As a shell reports a command ended by a signal: 130 after Ctrl+C.
     if (interruptedBy != 0)
         return kExitSignalBase + interruptedBy;
-    if (notCopied > 0 || playlistsNotWritten > 0 || damaged)
+    if (notCopied > 0 || playlistsNotWritten > 0 || coversNotWritten > 0 || damaged)
         return kExitFailure;
     return out ? kExitSuccess : kExitFailure;
 }

@@ -1,6 +1,8 @@
 #include "cli/list_command.h"
 
 #include "app/database/track_fact_text.h"
+#include "app/artwork/artwork_files.h"
+#include "app/artwork/ithmb_pixels.h"
 #include "cli/exit_codes.h"
 #include "platform/text.h"
 
@@ -48,7 +50,7 @@ std::string ListHeaderLine(ListColumns columns) {
     if (columns == ListColumns::AllFields) {
         line += "\tAlbum Artist\tTrack\tTrack Count\tDisc\tDisc Count\tYear\tCompilation\t"
                 "Length (ms)\tRating\tPlay Count\tSkip Count\tLast Played\tLast Skipped\t"
-                "Date Added\tBit Rate\tSample Rate\tBPM\tKind\tChecked\tPersistent ID";
+                "Date Added\tBit Rate\tSample Rate\tBPM\tKind\tChecked\tPersistent ID\tArtwork";
     }
     return line;
 }
@@ -82,6 +84,11 @@ std::string ListLine(const TSong& song, const TrackFacts& facts, ListColumns col
               std::string(facts.Checked ? "1" : "0"), PersistentIdText(facts.PersistentId)}) {
             line += '\t';
             line += field;
+        }
+        line += '\t';
+        if (const StoredPicture* cover = LargestStoredSize(facts.Artwork)) {
+            if (const auto geometry = GeometryOf(*cover))
+                line += std::to_string(geometry->Width) + "x" + std::to_string(geometry->Height);
         }
     }
     return line;

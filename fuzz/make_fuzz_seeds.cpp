@@ -1,7 +1,8 @@
 // quillmere-fuzz-seeds FOLDER: writes the fuzz targets' seed inputs, one folder per target,
 // with the project's own writers: databases of several real layouts (plain and compressed),
-// shuffle track lists of both formats, and the profile files, registry files, mount-table
-// lines, search texts and song titles the program meets.
+// shuffle track lists of both formats, artwork databases, and the profile files, registry files,
+// mount-table lines, search texts and song titles the program meets.
+#include "tools/artworkdb_writer.h"
 #include "tools/itunesdb_writer.h"
 #include "tools/itunessd_writer.h"
 
@@ -224,6 +225,31 @@ void WriteTitles(const fs::path& root) {
     }
 }
 
+// Artwork databases whose pictures lie in the one F1028_1.ithmb file the target writes: one
+// size, several sizes of several layouts, paddings, UTF-8 names, a height left to the size.
+void WriteArtworkDatabases(const fs::path& root) {
+    SeedFolder seeds(root, "artwork_fuzzer");
+    auto size = [](std::int32_t format, int width, int height) {
+        artworkdb::SizeSpec spec;
+        spec.formatId = format;
+        spec.fileName = "F1028_1.ithmb";
+        spec.width = width;
+        spec.height = height;
+        return spec;
+    };
+    seeds.Add(artworkdb::WriteArtwork({{100, 1, {size(1028, 64, 64)}}}).database);
+    artworkdb::SizeSpec padded = size(1029, 40, 30);
+    padded.horizontalPadding = 5;
+    padded.verticalPadding = 4;
+    padded.utf16Name = false;
+    artworkdb::SizeSpec derived = size(3001, 32, 16);
+    derived.statedHeight = 0;
+    seeds.Add(artworkdb::WriteArtwork({{100, 1, {size(1028, 16, 16), padded}},
+                                       {101, 2, {size(1013, 20, 10), derived}},
+                                       {102, 3, {size(2002, 8, 8)}}})
+                  .database);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -235,6 +261,7 @@ int main(int argc, char** argv) {
         const fs::path root = argv[1];
         fs::remove_all(root);
         WriteDatabases(root);
+        WriteArtworkDatabases(root);
         WriteProfiles(root);
         WriteRegistries(root);
         WriteMountLines(root);

@@ -84,16 +84,18 @@ std::u16string AsciiNumber(int number) {
 }
 
 // The --all-fields listing of `lines` (song columns, one line per song): the header, then each
-// line followed by its song's `facts`.
+// line followed by its song's `facts` and an empty Artwork field (no artwork database).
 std::string WithFacts(std::string lines, const std::vector<std::string>& facts) {
     std::string header = kHeader;
     header.insert(header.size() - 1,
                   "\tAlbum Artist\tTrack\tTrack Count\tDisc\tDisc Count\tYear\tCompilation"
                   "\tLength (ms)\tRating\tPlay Count\tSkip Count\tLast Played\tLast Skipped"
-                  "\tDate Added\tBit Rate\tSample Rate\tBPM\tKind\tChecked\tPersistent ID");
+                  "\tDate Added\tBit Rate\tSample Rate\tBPM\tKind\tChecked\tPersistent ID"
+                  "\tArtwork");
     for (std::size_t at = 0, line = 0; (at = lines.find('\n', at)) != std::string::npos; ++line) {
-        lines.insert(at, facts.at(line));
-        at += facts[line].size() + 1;
+        const std::string fields = facts.at(line) + "\t";
+        lines.insert(at, fields);
+        at += fields.size() + 1;
     }
     return header + lines;
 }

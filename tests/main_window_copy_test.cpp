@@ -6,10 +6,12 @@
 #include "app/component/XP_ButtonSmall.h"
 #include "app/component/XP_ProgressBar_Itunes.h"
 #include "app/copy/copy_thread.h"
+#include "app/output/embedded_cover.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "tests/support/ipod_folder.h"
 #include "tests/support/main_window_fixture.h"
+#include "tools/audio_writer.h"
 
 #include <sys/mount.h>
 
@@ -341,6 +343,28 @@ TEST_F(MainWindowCopyTest, MarkedRowsAreCopiedUnderSafeNamesAndTheWindowReturnsT
     // Where each file went, as the system names it.
     EXPECT_THAT(seen_.paths, ElementsAre(Out("AC_DC.mp3").string(), Out("Alpha.mp3").string(),
                                          "Not copied: the song's file is missing on the iPod"));
+    ExpectIdle("1 iPod detected.");
+}
+
+TEST_F(MainWindowCopyTest, WithSavedCoversTheFolderGetsTheAlbumsCoverAfterTheJob) {
+    TFormMain& main = StartWith({{u"Plain", u"Album", ""}, {u"Pictured", u"Album", ""}});
+    // The album's second song carries a picture; the first has none.
+    for (std::size_t song : {0u, 1u}) {
+        const std::vector<std::byte> mp3 = audiowriter::WriteMp3({{440, 0.1}});
+        std::ofstream(SourceOf(song), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(mp3.data()),
+                   static_cast<std::streamsize>(mp3.size()));
+    }
+    const std::vector<std::byte> picture = {std::byte{0xFF}, std::byte{0xD8}, std::byte{'p'},
+                                            std::byte{0xFF}, std::byte{0xD9}};
+    EmbedCover(SourceOf(1), picture);
+    main.SetSaveCovers(true);
+    MarkRows({1});
+    CloseReportWhenShown();
+    Press(main.ButtonCopy);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_THAT(OutFiles(), ElementsAre("Plain.mp3", "cover.jpg"));
+    EXPECT_EQ(testsupport::ReadFile(Out("cover.jpg")), std::string("\xFF\xD8p\xFF\xD9"));
     ExpectIdle("1 iPod detected.");
 }
 

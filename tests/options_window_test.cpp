@@ -53,6 +53,7 @@ protected:
         options->SetUpdateOnly(main->Settings.UpdateOnly);
         options->SetWritePlaylists(main->Settings.WritePlaylists);
         options->SetWriteTags(main->Settings.WriteTags);
+        options->SetSaveCovers(main->Settings.SaveCovers);
         options->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(options.get()));
     }
@@ -396,6 +397,39 @@ TEST_F(OptionsWindowTest, TheCopyOptionsAreTickedSavedAndRestoredAsTheOthers) {
     TFormMain& next = Start();
     for (const Box& item : boxes)
         EXPECT_TRUE(next.Settings.*item.setting) << item.value;
+}
+
+TEST_F(OptionsWindowTest, SavingAlbumCoversIsAGeneralOptionOffByDefault) {
+    EXPECT_EQ(options->SaveAlbumCovers->text(), "Save album covers.");
+    EXPECT_EQ(options->SaveAlbumCovers->parentWidget(), options->XP_GroupBox2);
+    EXPECT_EQ(options->SaveAlbumCovers->geometry(), QRect(24, 156, 185, 17));
+    EXPECT_LE(options->SaveAlbumCovers->sizeHint().width(), 185) << "its text shows whole";
+    EXPECT_FALSE(main->Settings.SaveCovers) << "off by default";
+
+    Open();
+    EXPECT_FALSE(options->SaveAlbumCovers->isChecked());
+    QTest::mouseClick(options->SaveAlbumCovers, Qt::LeftButton);
+    QTest::mouseClick(options->XP_Button1, Qt::LeftButton); // Cancel
+    EXPECT_FALSE(main->Settings.SaveCovers);
+
+    Open();
+    EXPECT_FALSE(options->SaveAlbumCovers->isChecked()) << "each showing starts from the copies";
+    QTest::mouseClick(options->SaveAlbumCovers, Qt::LeftButton);
+    QTest::mouseClick(options->OpenDir, Qt::LeftButton); // Save
+    EXPECT_TRUE(main->Settings.SaveCovers);
+
+    Open();
+    EXPECT_TRUE(options->SaveAlbumCovers->isChecked());
+    QTest::mouseClick(options->XP_Button2, Qt::LeftButton); // Restore Default
+    EXPECT_FALSE(options->SaveAlbumCovers->isChecked());
+    QTest::mouseClick(options->XP_Button1, Qt::LeftButton);
+    EXPECT_TRUE(main->Settings.SaveCovers) << "defaults reach the main window by Save only";
+
+    options.reset();
+    Stop();
+    EXPECT_EQ(platform::CurrentUser().QueryValue("Software\\Quillmere", "SaveCovers")->AsDword(),
+              1u);
+    EXPECT_TRUE(Start().Settings.SaveCovers);
 }
 
 TEST_F(OptionsWindowTest, ModalShowingEndsWithTheTitleBarClose) {

@@ -39,6 +39,7 @@ TEST_F(SettingsStoreTest, MissingKeyGivesDefaultsAndIsNeverCreated) {
     EXPECT_FALSE(store.PlayOnDoubleClick);
     EXPECT_TRUE(store.OverwriteExisting);
     EXPECT_FALSE(store.SortIntoFolders);
+    EXPECT_FALSE(store.SaveCovers);
     EXPECT_EQ(store.AppDir, "");
 
     store.WriteRegistry();
@@ -170,6 +171,20 @@ TEST_F(SettingsStoreTest, TheCopyOptionsAreOffByDefaultAndKeptAsTheirOwnValues) 
         reread.ReadRegistry();
         EXPECT_FALSE(reread.*option.flag);
     }
+}
+
+TEST_F(SettingsStoreTest, SaveCoversIsReadAndWrittenAsAFlagOffByDefault) {
+    CreateKey();
+    TSettingsStore store;
+    store.ReadRegistry();
+    EXPECT_FALSE(store.SaveCovers);
+    store.WriteRegistry();
+    EXPECT_EQ(Registry().QueryValue(TSettingsStore::Key, "SaveCovers")->AsDword(), 0u);
+    Set("SaveCovers", RegValue::Dword(7));
+    store.ReadRegistry();
+    EXPECT_TRUE(store.SaveCovers);
+    store.WriteRegistry();
+    EXPECT_EQ(Registry().QueryValue(TSettingsStore::Key, "SaveCovers")->AsDword(), 1u);
 }
 
 TEST_F(SettingsStoreTest, ExeFileIsTakenVerbatim) {

@@ -201,6 +201,7 @@ void AppendTrackItem(Bytes& out, const TrackSpec& track, std::vector<std::size_t
     PutInHeader(out, start, track.headerLength, 156, numbers.skipCount);
     PutInHeader(out, start, track.headerLength, 160, numbers.lastSkipped);
     PutInHeader(out, start, track.headerLength, 208, numbers.mediaKind);
+    PutInHeader(out, start, track.headerLength, 352, numbers.artworkId);
     for (const ObjectSpec& object : track.objects) {
         objectOffsets.push_back(out.size());
         Append(out, object.bytes);

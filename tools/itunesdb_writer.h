@@ -84,6 +84,7 @@ struct TrackNumbers {
     std::uint32_t skipCount = 0;      // 156
     std::uint32_t lastSkipped = 0;    // 160
     std::uint32_t mediaKind = 1;      // 208, audio
+    std::uint32_t artworkId = 0;      // 352, the image id of its cover
 };
 
 struct TrackSpec {

@@ -1,6 +1,7 @@
 // quillmere-demo-ipod [--compressed] OUTPUT_FOLDER: writes a small iPod (database and playable,
 // tagged song files) that shows what Quillmere does with the awkward things real iPods hold.
 
+#include "tools/artworkdb_writer.h"
 #include "tools/audio_writer.h"
 #include "tools/itunesdb_writer.h"
 
@@ -25,6 +26,7 @@ namespace {
 constexpr const char* kMarkerName = ".quillmere-demo-ipod";
 constexpr std::size_t kMusicFolderCount = 5;     // F00 to F04
 constexpr std::uint32_t kToneSampleRate = 22050; // keeps the demo small
+constexpr std::uint64_t kFirstPersistentId = 0x51A7C0DE00000001;
 
 enum class Format { Mp3, Aac, Wav, Aiff, AppleLossless };
 enum class Extra { None, VideoData, Podcast };
@@ -425,6 +427,55 @@ void AddText(std::vector<itunesdb::ObjectSpec>& objects, std::uint32_t type,
     }
 }
 
+// The thumbnails iTunes would have put on the iPod: every song of an album gets its album's
+// cover, two diagonal colours of its own, at 100 x 100 and 200 x 200 as a colour nano keeps them.
+// The songs of one album share the slots of its first song, as iTunes shares one picture.
+std::vector<artworkdb::ImageSpec> DemoCovers(const std::vector<DemoTrack>& tracks,
+                                             std::uint64_t firstPersistentId) {
+    constexpr int kSides[] = {100, 200};
+    std::vector<artworkdb::ImageSpec> images;
+    std::map<std::string, std::vector<std::int64_t>> slotsOfAlbum;
+    std::map<int, std::int64_t> fileSize; // by side, one file per size
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const std::string album = tracks[i].album;
+        if (album.empty())
+            continue;
+        std::uint32_t hash = 2166136261u; // FNV-1a: the same colours on every machine
+        for (const char c : album)
+            hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+        const artworkdb::Rgb first = {static_cast<std::uint8_t>(hash),
+                                      static_cast<std::uint8_t>(hash >> 8),
+                                      static_cast<std::uint8_t>(hash >> 16)};
+        const artworkdb::Rgb second = {static_cast<std::uint8_t>(255 - first[0]),
+                                       static_cast<std::uint8_t>(255 - first[1]),
+                                       static_cast<std::uint8_t>(255 - first[2])};
+        const auto known = slotsOfAlbum.find(album);
+        artworkdb::ImageSpec image{static_cast<std::uint32_t>(100 + i), firstPersistentId + i, {}};
+        std::vector<std::int64_t> slots;
+        for (std::size_t s = 0; s < std::size(kSides); ++s) {
+            const int side = kSides[s];
+            artworkdb::SizeSpec size;
+            size.formatId = side == 100 ? 1028 : 1029;
+            size.fileName = "F" + std::to_string(size.formatId) + "_1.ithmb";
+            size.width = size.height = side;
+            if (known != slotsOfAlbum.end()) {
+                size.sharedSlotOffset = known->second[s];
+            } else {
+                slots.push_back(fileSize[side]);
+                fileSize[side] += std::int64_t{side} * side * 2;
+                size.pixels = [first, second, side](int x, int y) {
+                    return (x + y) * 4 / side % 2 == 0 ? first : second;
+                };
+            }
+            image.sizes.push_back(std::move(size));
+        }
+        if (known == slotsOfAlbum.end())
+            slotsOfAlbum.emplace(album, std::move(slots));
+        images.push_back(std::move(image));
+    }
+    return images;
+}
+
 int MakeDemoIpod(const fs::path& folder, bool compressed) {
     PrepareOutputFolder(folder);
     const fs::path control = folder / "iPod_Control";
@@ -456,6 +507,7 @@ int MakeDemoIpod(const fs::path& folder, bool compressed) {
         item.trackId = static_cast<std::int32_t>(1001 + i);
         item.headerLength = 0x184;
         item.numbers = numbers[i];
+        item.numbers.persistentId = kFirstPersistentId + i;
         // The order iTunes writes them in.
         AddText(item.objects, itunesdb::kTitle, track.title);
         AddText(item.objects, itunesdb::kLocation, location);
@@ -508,11 +560,19 @@ int MakeDemoIpod(const fs::path& folder, bool compressed) {
         WriteFile(control / "iTunes" / "iTunesDB", {});
     }
     totalBytes += db.size();
+    const std::vector<artworkdb::ImageSpec> covers = DemoCovers(tracks, kFirstPersistentId);
+    const artworkdb::ArtworkFiles artwork = artworkdb::WriteArtwork(covers);
+    artworkdb::SaveArtwork(artwork, (control / "Artwork").string());
+    totalBytes += artwork.database.size();
+    for (const auto& [name, bytes] : artwork.thumbnails)
+        totalBytes += bytes.size();
 
     const std::string where = fs::absolute(folder).lexically_normal().string();
     std::printf("Made a demo iPod in %s\n", where.c_str());
     std::printf("  iPod_Control/iTunes/%s: %zu tracks, %zu bytes%s\n", databaseName, tracks.size(),
                 db.size(), compressed ? " (compressed; iTunesDB left empty)" : "");
+    std::printf("  iPod_Control/Artwork: covers of %zu songs at 100 x 100 and 200 x 200\n",
+                covers.size());
     for (const std::string& line : fileLines) {
         std::printf("  %s\n", line.c_str());
     }

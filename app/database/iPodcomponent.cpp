@@ -1,10 +1,11 @@
 #include "app/database/iPodcomponent.h"
 
+#include "app/artwork/artwork_files.h"
 #include "app/database/database_file.h"
 #include "app/database/itunesdb_reader.h"
 #include "app/database/media_library_reader.h"
-#include "app/database/shuffle_songs.h"
 #include "app/database/play_counts.h"
+#include "app/database/shuffle_songs.h"
 #include "app/database/size_text.h"
 #include "app/database/song_file_scan.h"
 #include "platform/drives.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -82,6 +84,7 @@ void TiPod::LoadDatabase() {
     if (shuffle) {
         AddShuffleSongs(database);
     }
+    LoadArtwork();
 }
 
 // iOS 5 and later keep the library in SQLite instead of an iTunesDB.
@@ -124,6 +127,28 @@ void TiPod::AddShuffleSongs(std::span<const std::byte> database) {
     // stale or empty, says whether the catalogue is whole.
     if (!Songs.empty()) {
         Reading = {DatabaseReading::State::Whole, SongCount, SongCount, ""};
+    }
+}
+
+void TiPod::LoadArtwork() {
+    for (TrackFacts& facts : Facts)
+        facts.Artwork = {};
+    try {
+        ArtworkFiles files(DriveRoot);
+        std::vector<ArtworkImage> images = files.ReadImages();
+        std::unordered_map<std::uint64_t, TrackFacts*> bySongId;
+        for (TrackFacts& facts : Facts) {
+            if (facts.PersistentId != 0)
+                bySongId.try_emplace(facts.PersistentId, &facts);
+        }
+        // A song with several pictures shows the first, as the iPod does.
+        for (ArtworkImage& image : images) {
+            const auto song = bySongId.find(image.SongId);
+            if (song != bySongId.end() && song->second->Artwork.empty())
+                song->second->Artwork = std::move(image.Sizes);
+        }
+    } catch (const std::exception&) {
+        // Covers are an extra: a damaged artwork database leaves the songs as they are.
     }
 }
 

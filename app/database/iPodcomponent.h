@@ -44,6 +44,9 @@ public:
     // beyond the database's follow them (all of its songs when there is no database), and the
     // reading is whole when that list gave any.
     void LoadDatabase();
+    // Gives each song the stored sizes of its cover from DriveRoot\iPod_Control\Artwork, linked
+    // by persistent id; a missing or unreadable artwork database leaves every song without.
+    void LoadArtwork();
     // The same walk over a database already in memory, with the size lookups on DriveRoot.
     void LoadFromBuffer(std::span<const std::byte> buffer);
     // Builds the songs from the song files under DriveRoot\iPod_Control\Music instead of the

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/artwork/stored_picture.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What an organised library needs to know of a track beyond its song record: kept beside the
 // songs of the catalogue, one per song at the same index. Numbers the database or the tags do
@@ -15,6 +18,11 @@ struct TrackFacts {
     std::int32_t Year = 0;
     bool Compilation = false;
     std::int32_t LengthMs = 0;
+    // The track's lasting id: links it to its pictures in the artwork database and to the
+    // copies a library record lists; 0 for none (songs read from their files).
+    std::uint64_t PersistentId = 0;
+    // The cover's stored sizes in the iPod's artwork files, each whole in its .ithmb file.
+    std::vector<StoredPicture> Artwork = {};
 
     // The statistics of the iPod's database (merged with its Play Counts file).
     std::int32_t Rating = 0; // stars x 20, 0 to 100
@@ -30,7 +38,6 @@ struct TrackFacts {
     std::int32_t Bpm = 0;
     std::uint32_t MediaKind = 0;    // a bit mask; 0 and 1 are music
     bool Checked = false;           // ticked in the library; the database stores "unchecked"
-    std::uint64_t PersistentId = 0; // 0: none (songs read from their files)
 
     bool operator==(const TrackFacts&) const = default;
 };

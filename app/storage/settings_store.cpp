@@ -41,6 +41,7 @@ void TSettingsStore::ReadRegistry() {
     UpdateOnly = false;
     WritePlaylists = false;
     WriteTags = false;
+    SaveCovers = false;
     AppDir.clear();
     try {
         const platform::Registry& registry = platform::CurrentUser();
@@ -50,6 +51,7 @@ void TSettingsStore::ReadRegistry() {
         UpdateOnly = ReadFlag(registry, "UpdateOnly").value_or(false);
         WritePlaylists = ReadFlag(registry, "WritePlaylists").value_or(false);
         WriteTags = ReadFlag(registry, "WriteTags").value_or(false);
+        SaveCovers = ReadFlag(registry, "SaveCovers").value_or(false);
         AppDir = ReadFolder(registry, "ExeFile");
     } catch (const std::exception& error) {
         TLogClass::WriteErrorLog(std::string("ReadRegistry:") + error.what());
@@ -65,6 +67,7 @@ void TSettingsStore::WriteRegistry() const {
         WriteFlag(registry, "UpdateOnly", UpdateOnly);
         WriteFlag(registry, "WritePlaylists", WritePlaylists);
         WriteFlag(registry, "WriteTags", WriteTags);
+        WriteFlag(registry, "SaveCovers", SaveCovers);
     } catch (const std::exception& error) {
         TLogClass::WriteErrorLog(std::string("WriteRegistry:") + error.what());
     }

@@ -20,6 +20,8 @@ public:
     bool WritePlaylists = false;
     // A copy job writes the database's song details into the copies.
     bool WriteTags = false;
+    // A copy job gives each folder it puts songs into the album's cover.jpg.
+    bool SaveCovers = false;
 
     void SetPlayOnDoubleClick(bool value) { PlayOnDoubleClick = value; }
     void SetOverwriteExisting(bool value) { OverwriteExisting = value; }
@@ -30,7 +32,7 @@ public:
 
     // Each logs its own failure ("ReadRegistry:", "WriteRegistry:") and keeps what it reached.
     // Reading starts from the defaults (no double-click play, overwrite, no folders, every song,
-    // no playlists, no tags, no AppDir),
+    // no playlists, no tags, no covers, no AppDir),
     // so a registry that cannot be used leaves them.
     void ReadRegistry();
     void WriteRegistry() const;
