@@ -1,4 +1,4 @@
-// quillmere-bench browse [TRACKS] | copy [MEGABYTES] | scan [TRACKS]
+// quillmere-bench browse [TRACKS] | copy [MEGABYTES] [--busy] | scan [TRACKS]
 // Prints one "name seconds" line per figure. Everything it writes lives in a temporary folder
 // that is removed at the end.
 
@@ -21,7 +21,7 @@ constexpr int DefaultScanTracks = 40000;
 
 int Usage() {
     std::fprintf(stderr, "usage: quillmere-bench browse [TRACKS]\n"
-                         "       quillmere-bench copy [MEGABYTES]\n"
+                         "       quillmere-bench copy [MEGABYTES] [--busy]\n"
                          "       quillmere-bench scan [TRACKS]\n");
     return 2;
 }
@@ -38,9 +38,17 @@ int PositiveNumber(const char* text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // --busy (copy only): another process keeps one core busy while the copies run.
+    bool busyCore = false;
+    if (argc > 2 && std::string(argv[argc - 1]) == "--busy") {
+        busyCore = true;
+        --argc;
+    }
     if (argc < 2 || argc > 3)
         return Usage();
     const std::string command = argv[1];
+    if (busyCore && command != "copy")
+        return Usage();
     const bool browse = command == "browse";
     const bool scan = command == "scan";
     if (!browse && !scan && command != "copy")
@@ -63,7 +71,7 @@ int main(int argc, char** argv) {
         else if (scan)
             RunScanBenchmark(machine, amount);
         else
-            RunCopyBenchmark(machine, amount);
+            RunCopyBenchmark(machine, amount, busyCore);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quillmere-bench %s: %s\n", command.c_str(), error.what());
         return 1;
