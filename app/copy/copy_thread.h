@@ -14,17 +14,18 @@
 #include <unordered_set>
 #include <vector>
 
-// Copies a job's files from the iPod on a thread of its own, reporting each 2048-byte block to
-// the main window. Each file is written to a temporary file beside its destination and renamed
+// Copies a job's files from the iPod on a thread of its own, reporting every 2048-byte block to
+// the main window, the blocks of a chunk in one message. Each file is written to a temporary file beside its destination and renamed
 // into place only when complete, so a failure or an abandoned job never leaves a partial file
 // under a song's name nor harms a file it was to replace. A destination without room left
 // stops the job: that entry and every later one are DiskFull.
 class TCopyThread : public platform::TThread {
 public:
     static constexpr std::size_t BlockBytes = 2048;
-    // The file I/O size; progress and pauses still go block by block. Small enough that the
-    // main window, awaiting the next block's message, does not give up and sleep meanwhile.
-    static constexpr std::size_t ChunkBytes = std::size_t{128} << 10;
+    // The file I/O size, and the most one progress message carries. Large enough that the
+    // exchange with the main window costs little beside the copy; small enough that a pause or
+    // an abandoned job waits for no more than a moment of copying from a slow iPod.
+    static constexpr std::size_t ChunkBytes = std::size_t{1} << 20;
 
     // `showStatus` runs on the main window's thread; `overwriteExisting` is read before each
     // file and must outlive the worker.
@@ -69,8 +70,12 @@ private:
                     const std::string& destination);
     void CopyThroughTemporaryFile(std::optional<platform::files::InputFile>& input,
                                   const std::string& destination);
+    // One chunk into the temporary file; true when the read found the source's end.
+    bool CopyChunk(platform::files::InputFile& input, platform::files::OutputFile& output,
+                   std::uint64_t& copied, std::uint64_t sourceSize, const std::string& destination);
+    void ReportBlocks(std::uint64_t blocks);
     void PassGate();
-    void Send(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT Send(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);
     void ShowStatus(const std::string& text);
     void SetResult(std::size_t index, CopyOutcome outcome, std::string reason);
     static std::string WrittenKey(const std::string& path);
