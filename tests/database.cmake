@@ -7,3 +7,4 @@ quillmere_test(database_file_test SOURCES database_file_test.cpp LIBS quillmere_
 quillmere_test(audio_format_test SOURCES audio_format_test.cpp LIBS quillmere_core quillmere_dbwriter)
 quillmere_test(song_file_scan_test SOURCES song_file_scan_test.cpp LIBS quillmere_core quillmere_dbwriter)
 quillmere_test(size_text_test SOURCES size_text_test.cpp LIBS quillmere_core)
+quillmere_test(song_file_sizes_test SOURCES song_file_sizes_test.cpp LIBS quillmere_core quillmere_dbwriter)

@@ -4,6 +4,7 @@
 #include "app/database/itunesdb_reader.h"
 #include "app/database/size_text.h"
 #include "app/database/song_file_scan.h"
+#include "app/database/song_file_sizes.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -55,12 +56,14 @@ void TiPod::LoadFromBuffer(std::span<const std::byte> buffer) {
     Songs = {};
     Facts = {};
     Playlists = {};
+    // The song files' sizes are looked up while the tracks are walked.
+    SongFileSizes sizes(DriveRoot);
     // Any error while the tracks are walked (memory for an absurd count or text, a failing size
     // lookup) ends the walk silently; the songs walked so far stay listed.
     try {
         reader.ReadTrackList(SectionTable[1], Songs, Facts);
         for (TSong& song : Songs) {
-            song.SizeText = SizeTextFor(song);
+            song.SizeText = SizeTextFor(song, sizes);
         }
     } catch (const std::exception&) {
     }
@@ -88,12 +91,15 @@ void TiPod::LoadSongFiles() {
     SongCount = static_cast<std::int32_t>(Songs.size());
 }
 
-std::u16string TiPod::SizeTextFor(const TSong& song) const {
+std::u16string TiPod::SizeTextFor(const TSong& song, SongFileSizes& sizes) const {
     // A bare drive root names no file.
     if (song.Location.empty()) {
         return {};
     }
-    const std::optional<std::uint64_t> size = platform::files::FindSize(SongPath(song));
+    std::optional<std::uint64_t> size = sizes.Find(platform::text::WideToAnsi(song.Location));
+    if (!size) {
+        size = platform::files::FindSize(SongPath(song));
+    }
     return size ? platform::text::AnsiToWide(SizeTextOf(*size)) : std::u16string();
 }
 

@@ -16,6 +16,8 @@
 // without regard to case, and each name keeps the spelling met first in catalogue order.
 using NameList = std::vector<std::string>;
 
+class SongFileSizes;
+
 // The catalogue of one iPod.
 class TiPod {
 public:
@@ -60,5 +62,5 @@ public:
     std::string DatabasePath() const;
 
 private:
-    std::u16string SizeTextFor(const TSong& song) const;
+    std::u16string SizeTextFor(const TSong& song, SongFileSizes& sizes) const;
 };
