@@ -288,14 +288,42 @@ platform::LRESULT TCopyThread::Send(unsigned message, platform::WPARAM wParam,
                                     platform::LPARAM lParam) {
     if (Abandoned())
         throw AbandonedJob{};
-    return mainWindow_.SendMessage(message, wParam, lParam);
+    if (!pendingStatus_)
+        return mainWindow_.SendMessage(message, wParam, lParam);
+    if (message != WM_COPYPROGRESS) {
+        // The job's last messages open the report; they go on their own.
+        DeliverStatus();
+        return mainWindow_.SendMessage(message, wParam, lParam);
+    }
+    // A file's text travels with its first progress message: one exchange with the window
+    // instead of two, which for a job of small songs halves the waits.
+    const std::string text = std::move(*pendingStatus_);
+    pendingStatus_.reset();
+    platform::LRESULT answer = 0;
+    mainWindow_.RunOnTargetThread([&] {
+        showStatus_(text);
+        answer = mainWindow_.SendMessage(message, wParam, lParam);
+    });
+    return answer;
 }
 
 void TCopyThread::ShowStatus(const std::string& text) {
     if (Abandoned())
         throw AbandonedJob{};
-    if (showStatus_)
-        mainWindow_.RunOnTargetThread([&] { showStatus_(text); });
+    if (!showStatus_)
+        return;
+    // A text still waiting (a file that failed before its first block) is shown first, so that
+    // every file is named, in order.
+    DeliverStatus();
+    pendingStatus_ = text;
+}
+
+void TCopyThread::DeliverStatus() {
+    if (!pendingStatus_)
+        return;
+    const std::string text = std::move(*pendingStatus_);
+    pendingStatus_.reset();
+    mainWindow_.RunOnTargetThread([&] { showStatus_(text); });
 }
 
 void TCopyThread::SetResult(std::size_t index, CopyOutcome outcome, std::string reason) {

@@ -76,7 +76,9 @@ private:
     void ReportBlocks(std::uint64_t blocks);
     void PassGate();
     platform::LRESULT Send(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);
+    // The text waits for the file's first progress message and goes with it.
     void ShowStatus(const std::string& text);
+    void DeliverStatus();
     void SetResult(std::size_t index, CopyOutcome outcome, std::string reason);
     static std::string WrittenKey(const std::string& path);
 
@@ -84,6 +86,7 @@ private:
     const std::atomic<bool>& overwriteExisting_;
     std::function<void(const std::string&)> showStatus_;
     std::string stopReason_;
+    std::optional<std::string> pendingStatus_;
     std::int64_t total_ = 0;
     std::vector<std::byte> buffer_;
     // Destinations this job has written, folded as a case-insensitive file system compares.
