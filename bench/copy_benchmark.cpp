@@ -215,7 +215,6 @@ void RunCopyCase(BenchMachine& machine, const char* name, std::uint64_t fileByte
     const fs::path source = ipod / "iPod_Control" / "Music" / "F00";
     const fs::path destination = machine.MakeFolder(std::string("destination-") + name);
     machine.AttachDrive('e', ipod);
-    machine.AttachDrive('f', destination);
     std::printf("case %s: %zu songs of %ju KiB\n", name, names.size(),
                 static_cast<std::uintmax_t>(fileBytes >> 10));
 
@@ -236,8 +235,14 @@ void RunCopyCase(BenchMachine& machine, const char* name, std::uint64_t fileByte
             fs::remove_all(destination);
             fs::create_directory(destination);
             sync();
+            // Each tool writes into a folder of its own made just now, as cp -r makes its own:
+            // the file system then places the new files away from those it has just deleted,
+            // whose inodes it is slow to hand out again.
             fs::path copied = destination;
             if (tool == Job) {
+                copied = destination / "job";
+                fs::create_directory(copied);
+                machine.AttachDrive('f', copied);
                 took[tool] = TimeCopyJob(names.size());
             } else if (tool == Cli) {
                 copied = destination / "cli";
