@@ -406,7 +406,9 @@ TEST_F(MainWindowCopyTest, TheBarEndsAtTwoKilobytesPerBlockAndTheReportListsEver
 }
 
 TEST_F(MainWindowCopyTest, PauseContinueAndTheCloseQuestionAnsweredNo) {
-    TFormMain& main = StartWith({{u"Long", u"A", std::string(8 << 20, 'L')}});
+    // Chunks enough that the job still has blocks to report after it is continued.
+    const std::string content(4 * TCopyThread::ChunkBytes, 'L');
+    TFormMain& main = StartWith({{u"Long", u"A", content}});
     SlowSource slow;
     const ScopedHook hooked(slow);
     MarkRows({1});
@@ -464,7 +466,7 @@ TEST_F(MainWindowCopyTest, PauseContinueAndTheCloseQuestionAnsweredNo) {
 
     Press(main.ButtonCopy);
     ASSERT_TRUE(WaitForIdle());
-    EXPECT_EQ(testsupport::ReadFile(Out("Long.mp3")), std::string(8 << 20, 'L'));
+    EXPECT_EQ(testsupport::ReadFile(Out("Long.mp3")), content);
     EXPECT_EQ(seen_.shown, 1);
     ExpectIdle("1 iPod detected.");
 }

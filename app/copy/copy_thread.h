@@ -22,10 +22,11 @@
 class TCopyThread : public platform::TThread {
 public:
     static constexpr std::size_t BlockBytes = 2048;
-    // The file I/O size, and the most one progress message carries. Large enough that the
-    // exchange with the main window costs little beside the copy; small enough that a pause or
-    // an abandoned job waits for no more than a moment of copying from a slow iPod.
-    static constexpr std::size_t ChunkBytes = std::size_t{1} << 20;
+    // The file I/O size, and the most one progress message carries: a typical song in one
+    // exchange with the main window, whose waits cost most on a busy machine. A pause stops
+    // the bar at once; the worker finishes the chunk in hand first, a fraction of a second from
+    // a slow iPod.
+    static constexpr std::size_t ChunkBytes = std::size_t{4} << 20;
 
     // `showStatus` runs on the main window's thread; `overwriteExisting` is read before each
     // file and must outlive the worker.
