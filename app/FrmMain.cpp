@@ -541,9 +541,11 @@ platform::LRESULT TFormMain::WndProc(unsigned message, platform::WPARAM wParam,
     case platform::WM_DEVICECHANGE:
         RunHandler(this, [&] { WMDeviceChange(wParam, lParam); });
         return 0;
-    case WM_COPYPROGRESS:
-        RunHandler(this, [&] { CMProgress(wParam, lParam); });
-        return 0;
+    case WM_COPYPROGRESS: {
+        platform::LRESULT taken = 0;
+        RunHandler(this, [&] { taken = CMProgress(wParam, lParam); });
+        return taken;
+    }
     case WM_COPYDONE:
         CMProgressFinish();
         return 0;

@@ -141,7 +141,8 @@ public:
     void CopyoutSongClick();
     void ButtonCopyClick();
     void XP_ButtonSmall3Click();
-    void CMProgress(platform::WPARAM wParam, platform::LPARAM lParam);
+    // Returns the bytes taken when the job was paused before all of wParam's blocks arrived, else 0.
+    platform::LRESULT CMProgress(platform::WPARAM wParam, platform::LPARAM lParam);
     void CMProgressFinish();
     void CMProgressStopped();
     void XP_Button3Click(); // "Options"

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -224,10 +225,16 @@ void TFormMain::WriteJobPlaylists() {
     }
 }
 
-void TFormMain::CMProgress(platform::WPARAM wParam, platform::LPARAM lParam) {
+platform::LRESULT TFormMain::CMProgress(platform::WPARAM wParam, platform::LPARAM lParam) {
+    // Blocks that arrive after a pause stop at the first of them: a paused bar stands within a
+    // block of where it stood at the click, and the worker sends the rest on Continue.
+    const bool paused = CopyThread && CopyThread->Suspended();
+    const platform::WPARAM taken =
+        paused ? std::min<platform::WPARAM>(wParam, TCopyThread::BlockBytes) : wParam;
     ProgressBarItunes->SetMax(lParam);
     ProgressBarItunes->SetPosition(ProgressBarItunes->Position() +
-                                   static_cast<std::int64_t>(wParam));
+                                   static_cast<std::int64_t>(taken));
+    return taken < wParam ? static_cast<platform::LRESULT>(taken) : 0;
 }
 
 void TFormMain::FinishJob(const std::string& status) {

@@ -2,8 +2,11 @@
 
 #include "app/FrmMain.h"
 #include "app/component/ITunesStringGrid.h"
+#include "app/database/iPodcomponent.h"
 #include "bench/bench_ipod.h"
+#include "bench/child_process.h"
 #include "bench/stopwatch.h"
+#include "platform/drives.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -11,6 +14,8 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,34 @@ QPoint HeaderCentre(const TITunesStringGrid& grid, int col) {
     return QPoint(left + grid.ColWidths(col) / 2, grid.RowHeights(0) / 2);
 }
 
+constexpr int Rounds = 5;
+
+// The host path of every song file of the iPod in `ipod`, in the database's order.
+std::vector<std::string> SongFiles(const std::filesystem::path& ipod) {
+    TiPod pod;
+    pod.DriveRoot = "e:";
+    pod.LoadDatabase();
+    std::vector<std::string> files;
+    for (const TSong& song : pod.Songs)
+        files.push_back(platform::Drives().ToHostPath(pod.SongPath(song)).value_or(""));
+    if (files.empty() || files.front().rfind(ipod.string(), 0) != 0)
+        throw std::runtime_error("the song files of " + ipod.string() + " are not on e:");
+    return files;
+}
+
+double TimeStats(const std::vector<std::string>& files) {
+    const Stopwatch stopwatch;
+    std::size_t found = 0;
+    for (const std::string& file : files) {
+        struct stat info {};
+        found += stat(file.c_str(), &info) == 0 ? 1 : 0;
+    }
+    const double seconds = stopwatch.Seconds();
+    if (found != files.size())
+        throw std::runtime_error(std::to_string(files.size() - found) + " song files are missing");
+    return seconds;
+}
+
 } // namespace
 
 void RunBrowseBenchmark(BenchMachine& machine, int tracks) {
@@ -49,10 +82,27 @@ void RunBrowseBenchmark(BenchMachine& machine, int tracks) {
     machine.AttachDrive('e', ipod);
     window.GetiPodDriver(); // lists e: and sets PodReady, as plugging the iPod in would
 
-    TimeStep("load", [&] {
+    // The floor of a load: a bare stat of every song file, in the database's order. Against it,
+    // in alternating rounds, the window's load (the database read, every size looked up) and
+    // quillmere-cli list (the same, plus its start and every song printed).
+    const std::vector<std::string> songFiles = SongFiles(ipod);
+    const std::string listed = (machine.Root() / "list.txt").string();
+    std::vector<double> stats, loads, lists;
+    for (int round = 0; round < Rounds; ++round) {
+        stats.push_back(TimeStats(songFiles));
+        const Stopwatch stopwatch;
         window.SelectedDrive = u"e:";
         window.LoadSelectedPod("FormShow:");
-    });
+        QCoreApplication::processEvents();
+        loads.push_back(stopwatch.Seconds());
+        lists.push_back(TimeProgram({CliProgram(), "list", ipod.string()}, listed));
+    }
+    const double stat = Median(stats);
+    PrintFigure("stat", stat);
+    PrintFigure("load", Median(loads));
+    PrintFigure("cli_list", Median(lists));
+    std::printf("ratio_load_stat %.2f\nratio_list_stat %.2f\n", Median(loads) / stat,
+                Median(lists) / stat);
     if (window.iPod.GetSongCount() != tracks)
         throw std::runtime_error("the catalogue holds " +
                                  std::to_string(window.iPod.GetSongCount()) + " songs, not " +

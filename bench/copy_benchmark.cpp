@@ -6,6 +6,7 @@
 #include "app/copy/copy_thread.h"
 #include "app/output/playlist_export.h"
 #include "bench/bench_ipod.h"
+#include "bench/child_process.h"
 #include "bench/stopwatch.h"
 #include "platform/files.h"
 #include "platform/ui/save_dialog.h"
@@ -20,21 +21,17 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t FileBytes = std::uint64_t{4} << 20;
 constexpr int PlannedTracks = 40000;
+constexpr int Rounds = 5;
 
 // The destination dialog, answered at once with a file in the destination drive's root.
 class DestinationDialog : public platform::ui::SaveDialogService {
@@ -44,20 +41,21 @@ public:
     }
 };
 
-// An iPod whose songs are files of 4 MiB of random bytes (the last one shorter when the total
+// An iPod whose songs are files of `fileBytes` random bytes (the last one shorter when the total
 // asks for it), one song per file, titled after it. Returns the file names.
-std::vector<std::string> WriteIpod(const fs::path& ipod, std::uint64_t totalBytes) {
+std::vector<std::string> WriteIpod(const fs::path& ipod, std::uint64_t fileBytes,
+                                   std::uint64_t totalBytes) {
     const fs::path music = ipod / "iPod_Control" / "Music" / "F00";
     fs::create_directories(music);
     fs::create_directories(ipod / "iPod_Control" / "iTunes");
     std::mt19937_64 random(7);
-    std::vector<std::uint64_t> words(FileBytes / sizeof(std::uint64_t));
+    std::vector<std::uint64_t> words(fileBytes / sizeof(std::uint64_t));
     std::vector<std::string> names;
     itunesdb::DatabaseSpec database;
-    for (std::uint64_t written = 0; written < totalBytes; written += FileBytes) {
-        const std::uint64_t bytes = std::min(FileBytes, totalBytes - written);
-        for (std::uint64_t& word : words)
-            word = random();
+    for (std::uint64_t written = 0; written < totalBytes; written += fileBytes) {
+        const std::uint64_t bytes = std::min(fileBytes, totalBytes - written);
+        for (std::size_t i = 0; i < (bytes + 7) / 8; ++i)
+            words[i] = random();
         char title[32];
         std::snprintf(title, sizeof title, "song%04zu", names.size() + 1);
         const std::string name = std::string(title) + ".mp3";
@@ -100,19 +98,13 @@ void CheckCopied(const fs::path& from, const fs::path& to, const std::vector<std
 }
 
 double TimeCp(const fs::path& from, const fs::path& to) {
-    std::string source = from.string();
-    std::string destination = to.string();
-    char cp[] = "cp";
-    char recursive[] = "-r";
-    char* arguments[] = {cp, recursive, source.data(), destination.data(), nullptr};
-    const Stopwatch stopwatch;
-    pid_t child = 0;
-    if (posix_spawnp(&child, "cp", nullptr, nullptr, arguments, environ) != 0)
-        throw std::runtime_error("cannot start cp");
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("cp -r " + source + " " + destination + " failed");
-    return stopwatch.Seconds();
+    return TimeProgram({"cp", "-r", from.string(), to.string()});
+}
+
+// quillmere-cli copies every song of the iPod into `to`, which must exist.
+double TimeCliCopy(const fs::path& ipod, const fs::path& to) {
+    fs::create_directory(to);
+    return TimeProgram({CliProgram(), "copy", ipod.string(), to.string(), "--all", "--quiet"});
 }
 
 // The user marks every song, presses "Copy" and confirms the dialog; the time runs until the
@@ -211,42 +203,84 @@ double TimePlanning(BenchMachine& machine, int tracks) {
 
 } // namespace
 
-void RunCopyBenchmark(BenchMachine& machine, int megabytes) {
-    const fs::path ipod = machine.MakeFolder("ipod");
-    const std::vector<std::string> names =
-        WriteIpod(ipod, static_cast<std::uint64_t>(megabytes) << 20);
+namespace {
+
+// One case: the same songs copied by the window's job, by quillmere-cli and by cp, in rounds
+// that alternate their order so that what drifts during the run evens out; the median of each
+// counts.
+void RunCopyCase(BenchMachine& machine, const char* name, std::uint64_t fileBytes,
+                 std::uint64_t totalBytes) {
+    const fs::path ipod = machine.MakeFolder(std::string("ipod-") + name);
+    const std::vector<std::string> names = WriteIpod(ipod, fileBytes, totalBytes);
     const fs::path source = ipod / "iPod_Control" / "Music" / "F00";
-    const fs::path destination = machine.MakeFolder("destination");
+    const fs::path destination = machine.MakeFolder(std::string("destination-") + name);
     machine.AttachDrive('e', ipod);
-    machine.AttachDrive('f', destination);
+    std::printf("case %s: %zu songs of %ju KiB\n", name, names.size(),
+                static_cast<std::uintmax_t>(fileBytes >> 10));
 
     // Reads every source into the page cache, so that every timed copy starts alike.
     TimeCp(source, destination / "warm-up");
 
     // Each copy starts from the same state: the one before it checked, removed and written
-    // back, since a second gigabyte in the page cache slows whichever copy comes second. The
-    // order job, cp, cp, job evens out what drifts during the run; the best of each counts.
-    double job = 0;
-    double cp = 0;
-    for (const bool isJob : {true, false, false, true}) {
-        fs::remove_all(destination);
-        fs::create_directory(destination);
-        sync();
-        if (isJob) {
-            const double seconds = TimeCopyJob(names.size());
-            job = job == 0 ? seconds : std::min(job, seconds);
-            CheckCopied(source, destination, names);
-        } else {
-            const double seconds = TimeCp(source, destination / "cp");
-            cp = cp == 0 ? seconds : std::min(cp, seconds);
-            CheckCopied(source, destination / "cp", names);
+    // back, since a second gigabyte in the page cache slows whichever copy comes second.
+    enum Tool { Job, Cli, Cp };
+    std::vector<double> seconds[3];
+    std::vector<double> jobRatios;
+    std::vector<double> cliRatios;
+    for (int round = 0; round < Rounds; ++round) {
+        double took[3] = {};
+        const std::vector<Tool> order =
+            round % 2 == 0 ? std::vector<Tool>{Job, Cli, Cp} : std::vector<Tool>{Cp, Cli, Job};
+        for (const Tool tool : order) {
+            fs::remove_all(destination);
+            fs::create_directory(destination);
+            sync();
+            // Each tool writes into a folder of its own made just now, as cp -r makes its own:
+            // the file system then places the new files away from those it has just deleted,
+            // whose inodes it is slow to hand out again.
+            fs::path copied = destination;
+            if (tool == Job) {
+                copied = destination / "job";
+                fs::create_directory(copied);
+                machine.AttachDrive('f', copied);
+                took[tool] = TimeCopyJob(names.size());
+            } else if (tool == Cli) {
+                copied = destination / "cli";
+                took[tool] = TimeCliCopy(ipod, copied);
+            } else {
+                copied = destination / "cp";
+                took[tool] = TimeCp(source, copied);
+            }
+            CheckCopied(source, copied, names);
+            seconds[tool].push_back(took[tool]);
         }
+        jobRatios.push_back(took[Job] / took[Cp]);
+        cliRatios.push_back(took[Cli] / took[Cp]);
     }
     fs::remove_all(destination);
+    fs::remove_all(ipod);
 
-    PrintFigure("copy_job", job);
-    PrintFigure("cp", cp);
-    std::printf("ratio %.2f\n", cp > 0 ? job / cp : 0.0);
+    const std::string prefix = std::string(name) + "_";
+    PrintFigure((prefix + "copy_job").c_str(), Median(seconds[Job]));
+    PrintFigure((prefix + "cli_copy").c_str(), Median(seconds[Cli]));
+    PrintFigure((prefix + "cp").c_str(), Median(seconds[Cp]));
+    std::printf("%sratio_job_cp %.2f\n%sratio_cli_cp %.2f\n", prefix.c_str(), Median(jobRatios),
+                prefix.c_str(), Median(cliRatios));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+void RunCopyBenchmark(BenchMachine& machine, int megabytes, bool busyCore) {
+    std::optional<BusyCore> busy;
+    if (busyCore)
+        busy.emplace();
+    std::printf("rounds %d (medians)%s\n", Rounds,
+                busyCore ? ", one core kept busy by another process" : "");
+    const auto total = static_cast<std::uint64_t>(megabytes) << 20;
+    RunCopyCase(machine, "4MiB", std::uint64_t{4} << 20, total);
+    RunCopyCase(machine, "256KiB", std::uint64_t{256} << 10,
+                static_cast<std::uint64_t>(megabytes) * 4000 / 1024 * (std::uint64_t{256} << 10));
 
     PrintFigure("plan_40000", TimePlanning(machine, PlannedTracks));
 }

@@ -1,4 +1,4 @@
-// quillmere-bench browse [TRACKS] | copy [MEGABYTES] | scan [TRACKS] | update [TRACKS] |
+// quillmere-bench browse [TRACKS] | copy [MEGABYTES] [--busy] | scan [TRACKS] | update [TRACKS] |
 //                 covers [COVERS]
 // Prints one "name seconds" line per figure. Everything it writes lives in a temporary folder
 // that is removed at the end.
@@ -26,7 +26,7 @@ constexpr int DefaultCovers = 10000;
 
 int Usage() {
     std::fprintf(stderr, "usage: quillmere-bench browse [TRACKS]\n"
-                         "       quillmere-bench copy [MEGABYTES]\n"
+                         "       quillmere-bench copy [MEGABYTES] [--busy]\n"
                          "       quillmere-bench scan [TRACKS]\n"
                          "       quillmere-bench update [TRACKS]\n"
                          "       quillmere-bench covers [COVERS]\n");
@@ -45,9 +45,17 @@ int PositiveNumber(const char* text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // --busy (copy only): another process keeps one core busy while the copies run.
+    bool busyCore = false;
+    if (argc > 2 && std::string(argv[argc - 1]) == "--busy") {
+        busyCore = true;
+        --argc;
+    }
     if (argc < 2 || argc > 3)
         return Usage();
     const std::string command = argv[1];
+    if (busyCore && command != "copy")
+        return Usage();
     const bool browse = command == "browse";
     const bool scan = command == "scan";
     const bool update = command == "update";
@@ -78,7 +86,7 @@ int main(int argc, char** argv) {
         else if (covers)
             RunCoversBenchmark(machine, amount);
         else
-            RunCopyBenchmark(machine, amount);
+            RunCopyBenchmark(machine, amount, busyCore);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quillmere-bench %s: %s\n", command.c_str(), error.what());
         return 1;

@@ -6,16 +6,43 @@
 #include "cli/exit_codes.h"
 #include "platform/text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
 namespace cli {
 namespace {
 
+bool NeedsEscape(char c) {
+    return c == '\\' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Converted and escaped in place: a list of 50,000 songs makes no string per field.
+void AppendEscaped(std::string& line, std::u16string_view wide) {
+    const std::size_t start = line.size();
+    platform::text::AppendAnsi(line, wide);
+    const auto first = std::find_if(line.begin() + static_cast<std::ptrdiff_t>(start), line.end(),
+                                    NeedsEscape);
+    if (first == line.end())
+        return;
+    const std::size_t at = static_cast<std::size_t>(first - line.begin());
+    const std::string rest = EscapeField(std::string_view(line).substr(at));
+    line.resize(at);
+    line += rest;
+}
+
 void AppendField(std::string& line, std::u16string_view wide) {
-    line += EscapeField(platform::text::WideToAnsi(wide));
+    AppendEscaped(line, wide);
     line += '\t';
+}
+
+void AppendNumber(std::string& line, std::int64_t number) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    line.append(digits, end);
 }
 
 } // namespace
@@ -55,26 +82,26 @@ std::string ListHeaderLine(ListColumns columns) {
     return line;
 }
 
-std::string ListLine(const TSong& song, const TrackFacts& facts, ListColumns columns) {
-    std::string line;
+void AppendListLine(std::string& out, const TSong& song, const TrackFacts& facts,
+                    ListColumns columns) {
     for (const std::u16string* field :
          {&song.Title, &song.SizeText, &song.Album, &song.Artist, &song.Genre, &song.FileType,
           &song.Comment, &song.EQSetting, &song.Composer, &song.Grouping}) {
-        AppendField(line, *field);
+        AppendField(out, *field);
     }
-    line += std::to_string(song.TrackId);
-    line += '\t';
-    line += EscapeField(platform::text::WideToAnsi(song.Location));
+    AppendNumber(out, song.TrackId);
+    out += '\t';
+    AppendEscaped(out, song.Location);
     if (columns == ListColumns::AllFields) {
-        line += '\t';
-        AppendField(line, facts.AlbumArtist);
+        out += '\t';
+        AppendField(out, facts.AlbumArtist);
         for (const std::int32_t number :
              {facts.TrackNumber, facts.TrackCount, facts.DiscNumber, facts.DiscCount, facts.Year}) {
-            line += std::to_string(number);
-            line += '\t';
+            AppendNumber(out, number);
+            out += '\t';
         }
-        line += facts.Compilation ? "1\t" : "0\t";
-        line += std::to_string(facts.LengthMs);
+        out += facts.Compilation ? "1\t" : "0\t";
+        AppendNumber(out, facts.LengthMs);
         for (const std::string& field :
              {std::to_string(facts.Rating), std::to_string(facts.PlayCount),
               std::to_string(facts.SkipCount), IPodClockText(facts.LastPlayed),
@@ -82,15 +109,20 @@ std::string ListLine(const TSong& song, const TrackFacts& facts, ListColumns col
               std::to_string(facts.BitRate), std::to_string(facts.SampleRate),
               std::to_string(facts.Bpm), std::string(MediaKindName(facts.MediaKind)),
               std::string(facts.Checked ? "1" : "0"), PersistentIdText(facts.PersistentId)}) {
-            line += '\t';
-            line += field;
+            out += '\t';
+            out += field;
         }
-        line += '\t';
+        out += '\t';
         if (const StoredPicture* cover = LargestStoredSize(facts.Artwork)) {
             if (const auto geometry = GeometryOf(*cover))
-                line += std::to_string(geometry->Width) + "x" + std::to_string(geometry->Height);
+                out += std::to_string(geometry->Width) + "x" + std::to_string(geometry->Height);
         }
     }
+}
+
+std::string ListLine(const TSong& song, const TrackFacts& facts, ListColumns columns) {
+    std::string line;
+    AppendListLine(line, song, facts, columns);
     return line;
 }
 
@@ -106,10 +138,19 @@ int RunList(const std::string& folder, CatalogueSource source, ListColumns colum
     if (!pod) {
         return status;
     }
-    out << ListHeaderLine(columns) << '\n';
+    // One buffer, written in pieces of a few hundred kilobytes.
+    constexpr std::size_t WriteBytes = std::size_t{256} << 10;
+    std::string text = ListHeaderLine(columns) + '\n';
+    text.reserve(WriteBytes + 4096);
     for (std::size_t i = 0; i < pod->Songs.size(); ++i) {
-        out << ListLine(pod->Songs[i], pod->FactsAt(i), columns) << '\n';
+        AppendListLine(text, pod->Songs[i], pod->FactsAt(i), columns);
+        text += '\n';
+        if (text.size() >= WriteBytes) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+        }
     }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (DatabaseFault(*pod, folder, "quillmere-cli: ", err)) {
         return kExitFailure;

@@ -25,6 +25,8 @@ int RunList(const std::string& folder, CatalogueSource source, ListColumns colum
 std::string EscapeField(std::string_view text);
 std::string ListHeaderLine(ListColumns columns);
 // `facts` is used for ListColumns::AllFields only.
+void AppendListLine(std::string& out, const TSong& song, const TrackFacts& facts,
+                    ListColumns columns);
 std::string ListLine(const TSong& song, const TrackFacts& facts, ListColumns columns);
 
 } // namespace cli

@@ -3,6 +3,7 @@
 #include "platform/drives.h"
 #include "platform/error.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -77,6 +78,34 @@ std::optional<std::uint64_t> FindSize(const std::string& path) {
     if (!entry || !entry->exists)
         return std::nullopt;
     return entry->size;
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& path) {
+    std::vector<FolderEntry> entries;
+    const auto host = Drives().ToHostPath(path);
+    if (!host)
+        return entries;
+    const int fd = open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return entries;
+    DIR* folder = fdopendir(fd);
+    if (!folder) {
+        close(fd);
+        return entries;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat info {};
+        if (fstatat(fd, entry->d_name, &info, 0) != 0)
+            continue;
+        const bool isFolder = S_ISDIR(info.st_mode);
+        entries.push_back(
+            {std::string(name), isFolder, isFolder ? 0 : static_cast<std::uint64_t>(info.st_size)});
+    }
+    closedir(folder);
+    return entries;
 }
 
 std::vector<std::byte> ReadWholeFile(const std::string& path) {

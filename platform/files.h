@@ -18,6 +18,17 @@ bool DirectoryExists(const std::string& path); // a folder
 // Size of whatever the path names, with any attributes (a folder gives 0); nullopt when absent.
 std::optional<std::uint64_t> FindSize(const std::string& path);
 
+// What a folder holds, in the order the folder lists it: each entry's name and size (a folder
+// gives 0), each looked up relative to the open folder, so the folder is read once and no path
+// is walked again. Entries that vanish meanwhile are left out; empty when the folder cannot be
+// read.
+struct FolderEntry {
+    std::string name;
+    bool folder = false;
+    std::uint64_t size = 0;
+};
+std::vector<FolderEntry> ListFolder(const std::string& path);
+
 // The whole file. "Cannot open file %s" when it cannot be opened, "Stream read error" when
 // fewer bytes arrive than its size promised.
 std::vector<std::byte> ReadWholeFile(const std::string& path);

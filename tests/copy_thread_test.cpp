@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -44,15 +45,26 @@ public:
     std::vector<Message> messages;
     std::vector<std::string> statuses;
     std::function<void(const Message&)> onMessage;
+    // The answer to the next message, as a paused window gives it; 0 afterwards.
+    platform::LRESULT nextAnswer = 0;
 
     platform::LRESULT SendMessage(unsigned id, platform::WPARAM wParam,
                                   platform::LPARAM lParam) override {
         messages.push_back({id, wParam, lParam});
         if (onMessage)
             onMessage(messages.back());
-        return 0;
+        return std::exchange(nextAnswer, 0);
     }
     void RunOnTargetThread(const std::function<void()>& task) override { task(); }
+
+    // The blocks the progress messages reported, each message's wParam being 2048 per block.
+    std::size_t Blocks() const {
+        std::size_t blocks = 0;
+        for (const Message& m : messages)
+            if (m.id == WM_COPYPROGRESS)
+                blocks += m.wParam / TCopyThread::BlockBytes;
+        return blocks;
+    }
 
     std::size_t Count(unsigned id) const {
         return static_cast<std::size_t>(std::count_if(
@@ -136,34 +148,42 @@ protected:
     std::unique_ptr<TCopyThread> worker_;
 };
 
-TEST_F(CopyThreadTest, SendsOneProgressPerBlockAndOneForTheFinalEmptyRead) {
-    const std::pair<std::size_t, std::size_t> cases[] = {
-        {0, 1},
-        {1, 2},
-        {2048, 2},
-        {2049, 3},
-        {4096, 3},
-        {kChunk, kChunk / kBlock + 1},
-        {kChunk + 1, kChunk / kBlock + 2},
+// A file of n bytes counts ceil(n / 2048) blocks and one for the final empty read; the blocks
+// of a chunk travel in one message, the final read's with the last chunk's.
+TEST_F(CopyThreadTest, ReportsEveryBlockAndTheFinalEmptyReadInAMessagePerChunk) {
+    struct Case {
+        std::size_t size, blocks, messages;
     };
-    for (const auto& [size, expected] : cases) {
-        SCOPED_TRACE(size);
+    const Case cases[] = {
+        {0, 1, 1},
+        {1, 2, 1},
+        {2048, 2, 1},
+        {2049, 3, 1},
+        {4096, 3, 1},
+        {kChunk, kChunk / kBlock + 1, 1},
+        {kChunk + 1, kChunk / kBlock + 2, 2},
+        {2 * kChunk, 2 * kChunk / kBlock + 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
         sources_.clear();
         targets_.clear();
         names_.clear();
         window_.messages.clear();
-        const std::string name = "Song" + std::to_string(size) + ".mp3";
-        const std::string content = Pattern(size, static_cast<unsigned>(size));
+        const std::string name = "Song" + std::to_string(c.size) + ".mp3";
+        const std::string content = Pattern(c.size, static_cast<unsigned>(c.size));
         AddSong(name, content);
 
         Run();
 
-        ASSERT_EQ(window_.messages.size(), expected + 1);
-        for (std::size_t i = 0; i < expected; ++i) {
+        ASSERT_EQ(window_.messages.size(), c.messages + 1);
+        for (std::size_t i = 0; i < c.messages; ++i) {
             EXPECT_EQ(window_.messages[i].id, WM_COPYPROGRESS);
-            EXPECT_EQ(window_.messages[i].wParam, kBlock);
-            EXPECT_EQ(window_.messages[i].lParam, static_cast<platform::LPARAM>(size));
+            EXPECT_GT(window_.messages[i].wParam, 0u);
+            EXPECT_EQ(window_.messages[i].wParam % kBlock, 0u);
+            EXPECT_EQ(window_.messages[i].lParam, static_cast<platform::LPARAM>(c.size));
         }
+        EXPECT_EQ(window_.Blocks(), c.blocks);
         EXPECT_EQ(window_.messages.back().id, WM_COPYDONE);
         EXPECT_EQ(window_.messages.back().wParam, 1u);
         EXPECT_EQ(window_.messages.back().lParam, 1);
@@ -366,13 +386,12 @@ TEST_F(CopyThreadTest, TheOverwriteOptionIsReadAfreshForEveryFile) {
     EXPECT_EQ(testsupport::ReadFile(Out("B(1).mp3")), "new B.mp3");
 }
 
-TEST_F(CopyThreadTest, APauseHoldsTheWorkerAtTheNextBlockAndResumingLosesNoByte) {
+TEST_F(CopyThreadTest, APauseHoldsTheWorkerAtTheNextChunkAndResumingLosesNoByte) {
     const std::string content = Pattern(3 * kChunk + 777, 9);
     AddSong("Long.mp3", content);
-    constexpr std::size_t pauseAt = kChunk / kBlock + kChunk / kBlock / 3; // in the second chunk
     std::promise<void> paused;
     window_.onMessage = [&](const Message&) {
-        if (window_.messages.size() == pauseAt) {
+        if (window_.messages.size() == 1) {
             worker_->Suspend();
             paused.set_value();
         }
@@ -380,22 +399,61 @@ TEST_F(CopyThreadTest, APauseHoldsTheWorkerAtTheNextBlockAndResumingLosesNoByte)
 
     StartWorker();
     paused.get_future().wait();
+    while (!worker_->Held())
+        std::this_thread::yield();
 
-    EXPECT_EQ(window_.messages.size(), pauseAt);
+    EXPECT_EQ(window_.messages.size(), 1u);
+    EXPECT_EQ(window_.Blocks(), kChunk / kBlock);
     EXPECT_FALSE(worker_->Finished());
     EXPECT_FALSE(fs::exists(Out("Long.mp3"))); // only the hidden temporary file so far
     worker_->Resume();
     worker_->WaitFor();
 
-    EXPECT_EQ(window_.Count(WM_COPYPROGRESS), (content.size() + kBlock - 1) / kBlock + 1);
+    EXPECT_EQ(window_.Blocks(), (content.size() + kBlock - 1) / kBlock + 1);
     EXPECT_TRUE(testsupport::ReadFile(Out("Long.mp3")) == content);
     EXPECT_EQ(OutFiles(), (std::vector<std::string>{"Long.mp3"}));
 }
 
+// The window of a job paused while a chunk's message was on its way takes one block of it and
+// answers so; the worker holds, and sends the rest when the job goes on.
+TEST_F(CopyThreadTest, BlocksTheWindowDidNotTakeFollowOnceTheJobGoesOn) {
+    const std::string content = Pattern(2 * kChunk + 5000, 5);
+    AddSong("Long.mp3", content);
+    std::promise<void> paused;
+    window_.onMessage = [&](const Message&) {
+        if (window_.messages.size() == 2) {
+            worker_->Suspend();
+            window_.nextAnswer = static_cast<platform::LRESULT>(kBlock);
+            paused.set_value();
+        }
+    };
+
+    StartWorker();
+    paused.get_future().wait();
+    while (!worker_->Held())
+        std::this_thread::yield();
+
+    ASSERT_EQ(window_.messages.size(), 2u);
+    EXPECT_EQ(window_.messages[1].wParam, kChunk);
+    worker_->Resume();
+    worker_->WaitFor();
+
+    ASSERT_EQ(window_.Count(WM_COPYPROGRESS), 4u);
+    // The second chunk's blocks but the one taken, then the last chunk's with the final read's.
+    EXPECT_EQ(window_.messages[2].wParam, kChunk - kBlock);
+    EXPECT_EQ(window_.messages[3].wParam, (5000 + kBlock - 1) / kBlock * kBlock + kBlock);
+    // Counted as taken, the blocks add up as before.
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        taken += i == 1 ? kBlock : window_.messages[i].wParam;
+    EXPECT_EQ(taken, ((content.size() + kBlock - 1) / kBlock + 1) * kBlock);
+    EXPECT_TRUE(testsupport::ReadFile(Out("Long.mp3")) == content);
+}
+
 TEST_F(CopyThreadTest, APauseAfterAFilesLastBlockHoldsTheNextFileAndTheEndOfTheJob) {
-    AddSong("A.mp3", Pattern(3000, 1)); // messages 1 to 3
-    AddSong("B.mp3", Pattern(100, 2));  // messages 4 and 5
-    for (const std::size_t pauseAt : {std::size_t{3}, std::size_t{5}}) {
+    AddSong("A.mp3", Pattern(3000, 1)); // message 1
+    AddSong("B.mp3", Pattern(100, 2));  // message 2
+    for (const std::size_t pauseAt : {std::size_t{1}, std::size_t{2}}) {
         SCOPED_TRACE(pauseAt);
         window_.messages.clear();
         window_.statuses.clear();
@@ -413,7 +471,7 @@ TEST_F(CopyThreadTest, APauseAfterAFilesLastBlockHoldsTheNextFileAndTheEndOfTheJ
             std::this_thread::yield();
 
         EXPECT_EQ(window_.messages.size(), pauseAt);
-        EXPECT_EQ(window_.statuses.size(), pauseAt == 3 ? 1u : 2u);
+        EXPECT_EQ(window_.statuses.size(), pauseAt);
         worker_->Resume();
         worker_->WaitFor();
         EXPECT_EQ(window_.statuses, (std::vector<std::string>{"Copying A...", "Copying B..."}));
@@ -426,7 +484,7 @@ TEST_F(CopyThreadTest, AbandoningAHeldJobRemovesItsTemporaryFileAndSendsNothingM
     AddSong("Long.mp3", Pattern(2 * kChunk, 4));
     AddSong("Next.mp3", "never reached");
     std::promise<void> paused;
-    constexpr std::size_t pauseAt = kChunk / kBlock + 7; // in the second chunk
+    constexpr std::size_t pauseAt = 1; // after the first chunk
     window_.onMessage = [&](const Message&) {
         if (window_.messages.size() == pauseAt) {
             worker_->Suspend();
@@ -604,8 +662,7 @@ TEST_F(CopyThreadTest, AbandoningARunningJobRemovesItsTemporaryFileAndHarmsNoOld
     AddSong("Next.mp3", "never reached");
     std::promise<void> midFile;
     std::promise<void> abandoned;
-    const std::size_t midFileAt =
-        2 + kChunk / kBlock + 3; // First's two, then into Long's second chunk
+    const std::size_t midFileAt = 2; // First's, then Long's first chunk
     window_.onMessage = [&](const Message&) {
         if (window_.messages.size() != midFileAt)
             return;
@@ -723,9 +780,9 @@ TEST_F(CopyThreadTest, ATotalBeyondTwoGigabytesReachesTheWindowWhole) {
 
     Run();
 
-    ASSERT_EQ(window_.Count(WM_COPYPROGRESS), 2u);
+    ASSERT_EQ(window_.Count(WM_COPYPROGRESS), 1u);
+    EXPECT_EQ(window_.Blocks(), 2u);
     EXPECT_EQ(window_.messages[0].lParam, platform::LPARAM{3'000'000'100});
-    EXPECT_EQ(window_.messages[1].lParam, platform::LPARAM{3'000'000'100});
 }
 
 // --- Destinations in folders of their own (a name template's) --------------------------------

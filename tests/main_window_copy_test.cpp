@@ -48,6 +48,7 @@ struct ReportSeen {
     std::vector<std::string> files, paths;
     std::string status, caption;
     bool copying = false;
+    std::int64_t position = 0, max = 0; // the progress bar's
 };
 
 // Song files with their own content, so that a file copied from the wrong song shows.
@@ -124,6 +125,8 @@ protected:
             seen_.status = window_->StatusText();
             seen_.caption = window_->ButtonCopy->text().toStdString();
             seen_.copying = window_->Copying;
+            seen_.position = window_->ProgressBarItunes->Position();
+            seen_.max = window_->ProgressBarItunes->Max();
             Press(report->CloseButton);
         });
         timer->start(5);
@@ -254,7 +257,9 @@ TEST_F(MainWindowCopyTest, EachFaultLeavesWholeFilesAnUnharmedOldFileAndAReportO
         std::string status;
     } cases[] = {
         {Kind::ShortWrite, "short write",
-         "Not copied: Only 65536 of 393316 bytes could be written to SECOND", copied,
+         "Not copied: Only " + std::to_string(TCopyThread::ChunkBytes / 2) + " of " +
+             std::to_string(big.size()) + " bytes could be written to SECOND",
+         copied,
          "1 iPod detected."},
         {Kind::DiskFull, "disk full", full, full, "Copy stopped: the destination disk is full"},
         {Kind::NoRoomForFile, "no room for the file", full, full,
@@ -384,22 +389,68 @@ TEST_F(MainWindowCopyTest, TwoRowsOfOneTitleCopyTheirOwnSongsUnderTwoNames) {
     EXPECT_THAT(seen_.paths, ElementsAre(Out("Intro.mp3").string(), Out("Intro(1).mp3").string()));
 }
 
+// However the worker bundles its blocks, the bar ends where a message per block would have put
+// it: 2048 for each block of each copied file and 2048 more for its final empty read.
+TEST_F(MainWindowCopyTest, TheBarEndsAtTwoKilobytesPerBlockAndTheReportListsEverySong) {
+    constexpr std::size_t Chunk = TCopyThread::ChunkBytes;
+    const std::vector<std::size_t> sizes = {0, 1, 2048, 2049, Chunk, Chunk + 1, 3 * Chunk + 5000};
+    std::vector<SongFile> files;
+    std::int64_t blocks = 0;
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        files.push_back({u"Song" + Digits(i), u"A", std::string(sizes[i], static_cast<char>('a' + i))});
+        blocks += static_cast<std::int64_t>((sizes[i] + 2047) / 2048 + 1);
+        total += static_cast<std::int64_t>(sizes[i]);
+    }
+    files.push_back({u"Gone", u"B", "missing"});
+    TFormMain& main = StartWith(files);
+    std::vector<int> rows;
+    for (int row = 1; row <= static_cast<int>(files.size()); ++row)
+        rows.push_back(row);
+    MarkRows(rows);
+    CloseReportWhenShown();
+
+    Press(main.ButtonCopy);
+    ASSERT_TRUE(WaitForIdle());
+
+    EXPECT_EQ(seen_.shown, 1);
+    EXPECT_EQ(seen_.max, total);
+    EXPECT_EQ(seen_.position, 2048 * blocks);
+    std::vector<std::string> names, paths;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        names.push_back("Song" + std::to_string(i));
+        paths.push_back(Out(names.back() + ".mp3").string());
+        EXPECT_EQ(fs::file_size(Out(names.back() + ".mp3")), sizes[i]);
+    }
+    names.push_back("Gone");
+    paths.push_back("Not copied: the song's file is missing on the iPod");
+    EXPECT_EQ(seen_.files, names);
+    EXPECT_EQ(seen_.paths, paths);
+    ExpectIdle("1 iPod detected.");
+}
+
 TEST_F(MainWindowCopyTest, PauseContinueAndTheCloseQuestionAnsweredNo) {
-    TFormMain& main = StartWith({{u"Long", u"A", std::string(8 << 20, 'L')}});
+    // Chunks enough that the job still has blocks to report after it is continued.
+    const std::string content(4 * TCopyThread::ChunkBytes, 'L');
+    TFormMain& main = StartWith({{u"Long", u"A", content}});
     SlowSource slow;
     const ScopedHook hooked(slow);
     MarkRows({1});
     CloseReportWhenShown();
 
-    // The worker waits for its first message to be handled, so the job cannot end meanwhile.
+    // Paused while the first chunk is read, which takes a while; the job cannot end meanwhile.
     Press(main.ButtonCopy);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.StatusText() == "Copying Long..."; }));
     Press(main.ButtonCopy);
+    const std::int64_t pausedAt = main.ProgressBarItunes->Position();
     EXPECT_EQ(Caption(), "Continue");
     EXPECT_EQ(main.StatusText(), "Copy process paused.");
-    // The worker stops once the step in progress, with its message, is done.
+    // The worker stops once the step in progress is done; its message moves the bar by one
+    // block at most, however many blocks it carries.
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.CopyThread->Held(); }));
     QCoreApplication::processEvents();
     const std::int64_t heldAt = main.ProgressBarItunes->Position();
+    EXPECT_LE(heldAt, pausedAt + 2048);
     QCoreApplication::processEvents();
     EXPECT_EQ(main.ProgressBarItunes->Position(), heldAt);
     EXPECT_EQ(main.StatusText(), "Copy process paused.");
@@ -439,7 +490,7 @@ TEST_F(MainWindowCopyTest, PauseContinueAndTheCloseQuestionAnsweredNo) {
 
     Press(main.ButtonCopy);
     ASSERT_TRUE(WaitForIdle());
-    EXPECT_EQ(testsupport::ReadFile(Out("Long.mp3")), std::string(8 << 20, 'L'));
+    EXPECT_EQ(testsupport::ReadFile(Out("Long.mp3")), content);
     EXPECT_EQ(seen_.shown, 1);
     ExpectIdle("1 iPod detected.");
 }

@@ -4,7 +4,10 @@
 
 // The copy worker's synchronous messages to the main window.
 //
-// WM_COPYPROGRESS: after every block; wParam the block size (2048), lParam the job's total.
+// WM_COPYPROGRESS: after every chunk of a file; wParam 2048 for each block the chunk held (the
+// final empty read of a file counts one), lParam the job's total. The answer is 0 when the window
+// took every block; a window whose job was paused meanwhile takes fewer and answers their bytes
+// (a multiple of 2048), and the worker sends the rest once the job goes on.
 // WM_COPYDONE: once, after the last entry; wParam 1, lParam 1.
 // WM_COPYSTOPPED: once, when an error ended the job early; wParam the index of the entry that
 // failed (the entry count when the error lay outside every entry), lParam 0. The worker's

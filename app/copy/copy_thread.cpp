@@ -244,30 +244,24 @@ TCopyThread::CopyThroughTemporaryFile(std::size_t index,
             // The user knows the file by its own name, not by the temporary one.
             throw platform::OsError(platform::FormatMessage("Cannot create file %s", destination));
         }
-        // Bytes go to the temporary file a chunk at a time, ahead of their blocks' progress
-        // messages; nobody sees that file before it is complete. Blocks are counted over the
-        // whole file, so however the chunks fall, a file of n bytes is ceil(n / 2048) blocks
-        // and one message more for the final empty read.
-        std::uint64_t copied = 0;   // bytes in the temporary file
-        std::uint64_t reported = 0; // of those, the bytes already reported as blocks
+        // Bytes go to the temporary file a chunk at a time, and each chunk's blocks reach the
+        // window in one message; nobody sees that file before it is complete. Blocks are counted
+        // over the whole file, so however the chunks fall, a file of n bytes is ceil(n / 2048)
+        // blocks and one more for the final empty read.
+        std::uint64_t copied = 0;         // bytes in the temporary file
+        std::uint64_t blocksReported = 0; // the final empty read's block included
         bool atEnd = false;
-        for (;;) {
+        while (!atEnd) {
             PassGate();
-            if (!atEnd && copied - reported < BlockBytes) {
-                const auto chunk = output->CopyFrom(*input, ChunkBytes, buffer_.data());
-                if (chunk.stored < chunk.read)
-                    throw ShortWrite{"Only " + std::to_string(copied + chunk.stored) + " of " +
-                                     std::to_string(sourceSize) + " bytes could be written to " +
-                                     destination};
-                copied += chunk.read;
-                atEnd = chunk.read == 0;
-                continue;
-            }
-            const std::uint64_t block = std::min<std::uint64_t>(BlockBytes, copied - reported);
-            reported += block;
-            Send(WM_COPYPROGRESS, BlockBytes, static_cast<platform::LPARAM>(total_));
-            if (block == 0)
-                break;
+            atEnd = CopyChunk(*input, *output, copied, sourceSize, destination);
+            // A chunk that reaches the size the file had at the start is followed at once by
+            // the read that finds its end, so that its last blocks and that read's block travel
+            // in one message.
+            if (!atEnd && copied >= sourceSize)
+                atEnd = CopyChunk(*input, *output, copied, sourceSize, destination);
+            const std::uint64_t blocks = (copied + BlockBytes - 1) / BlockBytes + (atEnd ? 1 : 0);
+            ReportBlocks(blocks - blocksReported);
+            blocksReported = blocks;
         }
         input.reset();
         output->Close();
@@ -299,23 +293,78 @@ void TCopyThread::CopyPlain(const std::string& source, const std::string& tempor
     output.Close();
 }
 
+bool TCopyThread::CopyChunk(platform::files::InputFile& input, platform::files::OutputFile& output,
+                            std::uint64_t& copied, std::uint64_t sourceSize,
+                            const std::string& destination) {
+    const auto chunk = output.CopyFrom(input, ChunkBytes, buffer_.data());
+    if (chunk.stored < chunk.read)
+        throw ShortWrite{"Only " + std::to_string(copied + chunk.stored) + " of " +
+                         std::to_string(sourceSize) + " bytes could be written to " + destination};
+    copied += chunk.read;
+    return chunk.read == 0;
+}
+
+void TCopyThread::ReportBlocks(std::uint64_t blocks) {
+    while (blocks > 0) {
+        const std::uint64_t bytes = blocks * BlockBytes;
+        const platform::LRESULT answer =
+            Send(WM_COPYPROGRESS, bytes, static_cast<platform::LPARAM>(total_));
+        // A window that took only part (the job was paused meanwhile) gets the rest once the
+        // job goes on.
+        const bool part = answer > 0 && static_cast<std::uint64_t>(answer) < bytes;
+        blocks -= part ? std::max<std::uint64_t>(1, static_cast<std::uint64_t>(answer) / BlockBytes)
+                       : blocks;
+        if (blocks > 0)
+            PassGate();
+    }
+}
+
 void TCopyThread::PassGate() {
     CheckHold();
     if (Abandoned())
         throw AbandonedJob{};
 }
 
-void TCopyThread::Send(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) {
+platform::LRESULT TCopyThread::Send(unsigned message, platform::WPARAM wParam,
+                                    platform::LPARAM lParam) {
     if (Abandoned())
         throw AbandonedJob{};
-    mainWindow_.SendMessage(message, wParam, lParam);
+    if (!pendingStatus_)
+        return mainWindow_.SendMessage(message, wParam, lParam);
+    if (message != WM_COPYPROGRESS) {
+        // The job's last messages open the report; they go on their own.
+        DeliverStatus();
+        return mainWindow_.SendMessage(message, wParam, lParam);
+    }
+    // A file's text travels with its first progress message: one exchange with the window
+    // instead of two, which for a job of small songs halves the waits.
+    const std::string text = std::move(*pendingStatus_);
+    pendingStatus_.reset();
+    platform::LRESULT answer = 0;
+    mainWindow_.RunOnTargetThread([&] {
+        showStatus_(text);
+        answer = mainWindow_.SendMessage(message, wParam, lParam);
+    });
+    return answer;
 }
 
 void TCopyThread::ShowStatus(const std::string& text) {
     if (Abandoned())
         throw AbandonedJob{};
-    if (showStatus_)
-        mainWindow_.RunOnTargetThread([&] { showStatus_(text); });
+    if (!showStatus_)
+        return;
+    // A text still waiting (a file that failed before its first block) is shown first, so that
+    // every file is named, in order.
+    DeliverStatus();
+    pendingStatus_ = text;
+}
+
+void TCopyThread::DeliverStatus() {
+    if (!pendingStatus_)
+        return;
+    const std::string text = std::move(*pendingStatus_);
+    pendingStatus_.reset();
+    mainWindow_.RunOnTargetThread([&] { showStatus_(text); });
 }
 
 void TCopyThread::SetResult(std::size_t index, CopyOutcome outcome, std::string reason) {

@@ -14,17 +14,19 @@
 #include <unordered_set>
 #include <vector>
 
-// Copies a job's files from the iPod on a thread of its own, reporting each 2048-byte block to
-// the main window. Each file is written to a temporary file beside its destination and renamed
+// Copies a job's files from the iPod on a thread of its own, reporting every 2048-byte block to
+// the main window, the blocks of a chunk in one message. Each file is written to a temporary file beside its destination and renamed
 // into place only when complete, so a failure or an abandoned job never leaves a partial file
 // under a song's name nor harms a file it was to replace. A destination without room left
 // stops the job: that entry and every later one are DiskFull.
 class TCopyThread : public platform::TThread {
 public:
     static constexpr std::size_t BlockBytes = 2048;
-    // The file I/O size; progress and pauses still go block by block. Small enough that the
-    // main window, awaiting the next block's message, does not give up and sleep meanwhile.
-    static constexpr std::size_t ChunkBytes = std::size_t{128} << 10;
+    // The file I/O size, and the most one progress message carries: a typical song in one
+    // exchange with the main window, whose waits cost most on a busy machine. A pause stops
+    // the bar at once; the worker finishes the chunk in hand first, a fraction of a second from
+    // a slow iPod.
+    static constexpr std::size_t ChunkBytes = std::size_t{4} << 20;
 
     // `showStatus` runs on the main window's thread; `overwriteExisting` is read before each
     // file and must outlive the worker.
@@ -84,9 +86,15 @@ private:
     CopyThroughTemporaryFile(std::size_t index, std::optional<platform::files::InputFile>& input,
                              const std::string& destination);
     void CopyPlain(const std::string& source, const std::string& temporary);
+    // One chunk into the temporary file; true when the read found the source's end.
+    bool CopyChunk(platform::files::InputFile& input, platform::files::OutputFile& output,
+                   std::uint64_t& copied, std::uint64_t sourceSize, const std::string& destination);
+    void ReportBlocks(std::uint64_t blocks);
     void PassGate();
-    void Send(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT Send(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);
+    // The text waits for the file's first progress message and goes with it.
     void ShowStatus(const std::string& text);
+    void DeliverStatus();
     void SetResult(std::size_t index, CopyOutcome outcome, std::string reason);
     static std::string WrittenKey(const std::string& path);
 
@@ -94,6 +102,7 @@ private:
     const std::atomic<bool>& overwriteExisting_;
     std::function<void(const std::string&)> showStatus_;
     std::string stopReason_;
+    std::optional<std::string> pendingStatus_;
     std::int64_t total_ = 0;
     std::vector<std::byte> buffer_;
     // Destinations this job has written, folded as a case-insensitive file system compares.

@@ -8,6 +8,7 @@
 #include "app/database/shuffle_songs.h"
 #include "app/database/size_text.h"
 #include "app/database/song_file_scan.h"
+#include "app/database/song_file_sizes.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -102,8 +103,9 @@ bool TiPod::LoadMediaLibrary() {
         Reading = {DatabaseReading::State::Unreadable, 0, 0, error.what()};
         throw;
     }
+    SongFileSizes sizes(DriveRoot);
     for (TSong& song : library.Songs) {
-        song.SizeText = SizeTextFor(song);
+        song.SizeText = SizeTextFor(song, sizes);
     }
     Songs = std::move(library.Songs);
     Facts = std::move(library.Facts);
@@ -155,12 +157,14 @@ void TiPod::LoadArtwork() {
 void TiPod::LoadFromBuffer(std::span<const std::byte> buffer) {
     const ITunesDBReader reader(buffer);
     Forget();
+    // The song files' sizes are looked up while the tracks are walked.
+    SongFileSizes sizes(DriveRoot);
     // Memory for an absurd count or text ends the walk; the reading says so and the songs walked
     // so far stay listed. A failing size lookup leaves the songs after it without a size.
     Reading = reader.ReadDatabase(SectionTable, Songs, Facts).Reading;
     try {
         for (TSong& song : Songs) {
-            song.SizeText = SizeTextFor(song);
+            song.SizeText = SizeTextFor(song, sizes);
         }
     } catch (const std::exception&) {
     }
@@ -195,12 +199,15 @@ void TiPod::Forget() {
     SongCount = 0;
 }
 
-std::u16string TiPod::SizeTextFor(const TSong& song) const {
+std::u16string TiPod::SizeTextFor(const TSong& song, SongFileSizes& sizes) const {
     // A bare drive root names no file.
     if (song.Location.empty()) {
         return {};
     }
-    const std::optional<std::uint64_t> size = platform::files::FindSize(SongPath(song));
+    std::optional<std::uint64_t> size = sizes.Find(platform::text::WideToAnsi(song.Location));
+    if (!size) {
+        size = platform::files::FindSize(SongPath(song));
+    }
     return size ? platform::text::AnsiToWide(SizeTextOf(*size)) : std::u16string();
 }
 

@@ -17,6 +17,8 @@
 // without regard to case, and each name keeps the spelling met first in catalogue order.
 using NameList = std::vector<std::string>;
 
+class SongFileSizes;
+
 // The catalogue of one iPod.
 class TiPod {
 public:
@@ -78,7 +80,7 @@ public:
 private:
     // Leaves the catalogue without songs or playlists.
     void Forget();
-    std::u16string SizeTextFor(const TSong& song) const;
+    std::u16string SizeTextFor(const TSong& song, SongFileSizes& sizes) const;
     bool LoadMediaLibrary();
     void AddShuffleSongs(std::span<const std::byte> database);
 };

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// The sizes of the files in the folders of an iPod's Music folder, looked up on a thread of its
+// own from the moment the object is made, so that they come while the database is walked. Each
+// folder is read once and its files looked up in the order it lists them, which on a real iPod
+// (cold, over USB) reads each folder from the device once.
+class SongFileSizes {
+public:
+    // No lookups for an empty drive root.
+    explicit SongFileSizes(const std::string& driveRoot);
+    ~SongFileSizes(); // waits for the lookups
+    SongFileSizes(const SongFileSizes&) = delete;
+    SongFileSizes& operator=(const SongFileSizes&) = delete;
+
+    // The size of the file at `location` (":iPod_Control:Music:F00:ABCD.mp3"), when the lookups
+    // found a file under exactly that spelling; nullopt for any other, which the file layer
+    // then looks up on its own (a name in another letter case, a file outside those folders).
+    std::optional<std::uint64_t> Find(std::string_view location);
+
+private:
+    // Looked up by a location's view, without a string made for it.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    using Sizes = std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>>;
+    static Sizes LookUp(const std::string& driveRoot);
+
+    std::future<Sizes> pending_;
+    Sizes sizes_;
+};
