@@ -29,6 +29,7 @@ public:
     void SetUpdateOnly(bool value) { UpdateOnly = value; }
     void SetWritePlaylists(bool value) { WritePlaylists = value; }
     void SetWriteTags(bool value) { WriteTags = value; }
+    void SetSaveCovers(bool value) { SaveCovers = value; }
 
     // Each logs its own failure ("ReadRegistry:", "WriteRegistry:") and keeps what it reached.
     // Reading starts from the defaults (no double-click play, overwrite, no folders, every song,
