@@ -8,7 +8,7 @@
 #include "app/output/destination_library.h"
 #include "app/output/playlist_export.h"
 #include "app/output/shown_paths.h"
-#include "app/output/song_tag_writer.h"
+#include "app/output/tagged_copies.h"
 #include "app/storage/error_log.h"
 #include "app/storage/settings_store.h"
 #include "cli/copy_progress.h"
@@ -399,6 +399,7 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (onTerminal && !request->quiet)
         progress.emplace(err, SourceSizes(job), TerminalColumns, CopyProgress::Clock::now());
     DirectSender sender(job, progress ? &*progress : nullptr);
+    std::optional<TaggedCopies> tagged; // the worker's, outliving it
     TCopyThread worker(sender, overwrite, [&](const std::string&) { sender.FileStarted(); });
     sender.Attach(worker);
     worker.CopySources = &job.Sources;
@@ -406,11 +407,12 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     worker.CopyNames = &job.Names;
     worker.CopyResults = &job.Results;
     worker.CopyPlans = request->update ? &job.Plans : nullptr;
-    if (request->tags)
+    if (request->tags) {
+        tagged.emplace(*pod, job.Songs);
         worker.FinishFile = [&](std::size_t index, const std::string& temporary) {
-            const std::size_t song = job.Songs[index];
-            return WriteSongTags(temporary, pod->Songs[song], pod->FactsAt(song));
+            return tagged->Finish(index, temporary);
         };
+    }
     worker.MakeFolders = destination.HasFolders();
     int interruptedBy = 0;
     {
