@@ -60,8 +60,8 @@ protected:
             const std::string location = ":iPod_Control:Music:F00:" + name;
             fields.location = std::u16string(location.begin(), location.end());
             database.tracks.push_back(itunesdb::Song(fields));
-            const fs::path file = ipod_.WriteFile(
-                "iPod_Control/Music/F00/" + name, std::string_view(track.extension) == ".m4a"
+            const fs::path file = ipod_.WriteFile("iPod_Control/Music/F00/" + name,
+                                                  std::string_view(track.extension) == ".m4a"
                                                       ? audiowriter::WriteSilentAacM4a(0.1, 44100)
                                                       : audiowriter::WriteMp3({{440, 0.1}}));
             if (track.ownPicture)

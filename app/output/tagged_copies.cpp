@@ -34,7 +34,7 @@ TaggedCopies::TaggedCopies(TiPod pod, std::vector<std::size_t> songs)
     : pod_(std::move(pod)), songs_(std::move(songs)), covers_(pod_) {}
 
 std::optional<std::string> TaggedCopies::Finish(std::size_t entry,
-                                                 const std::string& temporaryPath) {
+                                                const std::string& temporaryPath) {
     const std::size_t song = entry < songs_.size() ? songs_[entry] : pod_.Songs.size();
     const bool inCatalogue = song < pod_.Songs.size();
     if (auto problem = WriteSongTags(temporaryPath, inCatalogue ? pod_.Songs[song] : TSong(),
