@@ -15,7 +15,7 @@
 #include "app/output/output_naming.h"
 #include "app/output/playlist_export.h"
 #include "app/output/shown_paths.h"
-#include "app/output/song_tag_writer.h"
+#include "app/output/tagged_copies.h"
 #include "app/storage/error_log.h"
 #include "platform/text.h"
 #include "platform/ui/message_box.h"
@@ -109,14 +109,9 @@ void TFormMain::CopyoutSongClick() {
         CopyThread->CopyResults = &CopyResults;
         CopyThread->CopyPlans = Settings.UpdateOnly ? &CopyPlans : nullptr;
         if (Settings.WriteTags) {
-            // The worker's own copy of what it writes: the catalogue may be read again meanwhile.
-            auto details = std::make_shared<std::vector<std::pair<TSong, TrackFacts>>>();
-            for (const std::size_t song : CopySongs)
-                details->emplace_back(song < iPod.Songs.size() ? iPod.Songs[song] : TSong(),
-                                      iPod.FactsAt(song));
-            CopyThread->FinishFile = [details](std::size_t index, const std::string& temporary) {
-                const auto& [song, facts] = details->at(index);
-                return WriteSongTags(temporary, song, facts);
+            auto tagged = std::make_shared<TaggedCopies>(iPod, CopySongs);
+            CopyThread->FinishFile = [tagged](std::size_t index, const std::string& temporary) {
+                return tagged->Finish(index, temporary);
             };
         }
         CopyThread->MakeFolders = destination.HasFolders();

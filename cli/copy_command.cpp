@@ -8,7 +8,7 @@
 #include "app/output/destination_library.h"
 #include "app/output/playlist_export.h"
 #include "app/output/shown_paths.h"
-#include "app/output/song_tag_writer.h"
+#include "app/output/tagged_copies.h"
 #include "app/storage/error_log.h"
 #include "app/storage/settings_store.h"
 #include "cli/copy_progress.h"
@@ -305,8 +305,10 @@ std::string CopyUsageText() {
            "  texts, year, track and disc numbers, compilation, BPM, and the rating and play\n"
            "  count (MP3, WAV, AIFF: ID3v2.4 with POPM and TXXX:FMPS_Rating/FMPS_Playcount;\n"
            "  MP4: its atoms and the FMPS freeform atoms). An empty field leaves the file's own\n"
-           "  tag alone; Audible files are copied as they are. A copy whose details cannot be\n"
-           "  written is kept as the iPod holds it, with a warning on standard error.\n"
+           "  tag alone; Audible files are copied as they are. A copy that then carries no\n"
+           "  picture gets its album's JPEG cover (APIC front cover, MP4 covr), as --covers\n"
+           "  chooses it. A copy whose details cannot be written is kept as the iPod holds\n"
+           "  it, with a warning on standard error.\n"
            "  --scan takes the songs from the song files under iPod_Control/Music (or\n"
            "  iTunes_Control/Music) and their tags instead of the database, for an iPod whose\n"
            "  database is lost or damaged.\n"
@@ -399,6 +401,7 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (onTerminal && !request->quiet)
         progress.emplace(err, SourceSizes(job), TerminalColumns, CopyProgress::Clock::now());
     DirectSender sender(job, progress ? &*progress : nullptr);
+    std::optional<TaggedCopies> tagged; // the worker's, outliving it
     TCopyThread worker(sender, overwrite, [&](const std::string&) { sender.FileStarted(); });
     sender.Attach(worker);
     worker.CopySources = &job.Sources;
@@ -406,11 +409,12 @@ int RunCopyCommand(const std::vector<std::string>& args, std::ostream& out, std:
     worker.CopyNames = &job.Names;
     worker.CopyResults = &job.Results;
     worker.CopyPlans = request->update ? &job.Plans : nullptr;
-    if (request->tags)
+    if (request->tags) {
+        tagged.emplace(*pod, job.Songs);
         worker.FinishFile = [&](std::size_t index, const std::string& temporary) {
-            const std::size_t song = job.Songs[index];
-            return WriteSongTags(temporary, pod->Songs[song], pod->FactsAt(song));
+            return tagged->Finish(index, temporary);
         };
+    }
     worker.MakeFolders = destination.HasFolders();
     int interruptedBy = 0;
     {

@@ -40,6 +40,7 @@ add_dependencies(cli_tags_test quillmere-cli)
 target_compile_definitions(cli_tags_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")
 
 # Album covers from the iPod's artwork and the song files, as a user takes them off.
-quillmere_test(cli_covers_test SOURCES cli_covers_test.cpp LIBS quillmere_core quillmere_dbwriter)
+quillmere_test(cli_covers_test SOURCES cli_covers_test.cpp
+    LIBS quillmere_core quillmere_dbwriter PkgConfig::TAGLIB)
 add_dependencies(cli_covers_test quillmere-cli)
 target_compile_definitions(cli_covers_test PRIVATE QUILLMERE_CLI_PATH="$<TARGET_FILE:quillmere-cli>")

@@ -9,9 +9,15 @@
 #include "tools/itunesdb_writer.h"
 
 #include <gtest/gtest.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -26,6 +32,7 @@ struct Track {
     artworkdb::Rgb thumbnail = {0, 0, 0}; // black: none
     bool ownPicture = false;              // its file carries one
     bool compilation = false;
+    const char* extension = ".mp3"; // or ".m4a"
 };
 
 std::vector<std::byte> OwnPicture() {
@@ -49,12 +56,14 @@ protected:
             fields.album = track.album;
             fields.numbers.persistentId = track.persistentId;
             fields.numbers.compilation = track.compilation;
-            const std::string name = "S" + std::to_string(i) + ".mp3";
+            const std::string name = "S" + std::to_string(i) + track.extension;
             const std::string location = ":iPod_Control:Music:F00:" + name;
             fields.location = std::u16string(location.begin(), location.end());
             database.tracks.push_back(itunesdb::Song(fields));
-            const fs::path file =
-                ipod_.WriteFile("iPod_Control/Music/F00/" + name, audiowriter::WriteMp3({{440, 0.1}}));
+            const fs::path file = ipod_.WriteFile("iPod_Control/Music/F00/" + name,
+                                                  std::string_view(track.extension) == ".m4a"
+                                                      ? audiowriter::WriteSilentAacM4a(0.1, 44100)
+                                                      : audiowriter::WriteMp3({{440, 0.1}}));
             if (track.ownPicture)
                 EmbedCover(file.string(), OwnPicture());
             if (track.thumbnail != artworkdb::Rgb{0, 0, 0}) {
@@ -108,6 +117,34 @@ void ExpectColour(const std::string& file, int width, int height, artworkdb::Rgb
     }
 }
 
+// The picture a copy carries, read with TagLib itself: the ID3v2 front cover (a JPEG by its
+// MIME type) of an MP3, the JPEG covr item of an MP4 file; nullopt when it has none.
+std::optional<std::string> JpegInside(const fs::path& path) {
+    if (path.extension() == ".m4a") {
+        TagLib::MP4::File file(path.c_str(), false);
+        if (!file.tag() || !file.tag()->contains("covr"))
+            return std::nullopt;
+        const TagLib::MP4::CoverArtList covers = file.tag()->item("covr").toCoverArtList();
+        EXPECT_EQ(covers.size(), 1u);
+        if (covers.isEmpty() || covers.front().format() != TagLib::MP4::CoverArt::JPEG)
+            return std::nullopt;
+        const TagLib::ByteVector& data = covers.front().data();
+        return std::string(data.data(), data.size());
+    }
+    TagLib::MPEG::File file(path.c_str(), false);
+    if (!file.hasID3v2Tag())
+        return std::nullopt;
+    const TagLib::ID3v2::FrameList& frames = file.ID3v2Tag()->frameList("APIC");
+    EXPECT_LE(frames.size(), 1u);
+    if (frames.isEmpty())
+        return std::nullopt;
+    const auto* picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frames.front());
+    if (!picture || picture->type() != TagLib::ID3v2::AttachedPictureFrame::FrontCover ||
+        picture->mimeType() != "image/jpeg")
+        return std::nullopt;
+    return std::string(picture->picture().data(), picture->picture().size());
+}
+
 TEST_F(CliCoversTest, CoversWritesEachAlbumsCoverNamedByAlbumArtistAndAlbum) {
     WriteIPod({{u"One", u"AC/DC", u"Red Album", 1, {}},
                {u"Two", u"AC/DC", u"Red Album", 2, {200, 40, 40}},
@@ -146,7 +183,8 @@ TEST_F(CliCoversTest, CopyWithCoversPutsCoverJpgIntoEachAlbumFolder) {
     auto run = Run(copy);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(DestFiles(), (std::vector<std::string>{
-                               "Band/Bare/Four.mp3", "Band/First/One.mp3", "Band/First/Two.mp3",
+                               ".quillmere-library.tsv", "Band/Bare/Four.mp3",
+                               "Band/First/One.mp3", "Band/First/Two.mp3",
                                "Band/First/cover.jpg", "Band/Second/Three.mp3",
                                "Band/Second/cover.jpg"}));
     EXPECT_NE(run.out.find("cover\t" + (dest_.Path() / "Band/First/cover.jpg").string()),
@@ -173,7 +211,41 @@ TEST_F(CliCoversTest, CopyWithoutCoversWritesNone) {
     WriteIPod({{u"One", u"Band", u"First", 1, {200, 40, 40}}});
     const auto run = Run({"copy", ipod_.Str(), dest_.Str(), "--all", "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(DestFiles(), (std::vector<std::string>{"One.mp3"}));
+    EXPECT_EQ(DestFiles(), (std::vector<std::string>{".quillmere-library.tsv", "One.mp3"}));
+    EXPECT_FALSE(JpegInside(dest_.Path() / "One.mp3")) << "no cover is embedded without --tags";
+}
+
+TEST_F(CliCoversTest, CopyWithTagsEmbedsTheAlbumsCoverInCopiesWithoutAPicture) {
+    WriteIPod({{u"One", u"Band", u"First", 1, {200, 40, 40}},
+               {u"Two", u"Band", u"First", 2, {}, false, false, ".m4a"},
+               {u"Three", u"Band", u"Second", 3, {40, 40, 200}, true},
+               {u"Four", u"Band", u"Bare", 4, {}},
+               {u"Five", u"Band", u"Third", 5, {40, 200, 40}, false, false, ".m4a"}});
+    const auto run = Run({"copy", ipod_.Str(), dest_.Str(), "--all", "--tags", "-q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(DestFiles(), (std::vector<std::string>{".quillmere-library.tsv", "Five.m4a",
+                                                      "Four.mp3", "One.mp3", "Three.mp3",
+                                                      "Two.m4a"}));
+
+    // Each album's thumbnail, largest size; a song without one gets its album's.
+    const struct {
+        const char* file;
+        artworkdb::Rgb colour;
+    } thumbnails[] = {{"One.mp3", {200, 40, 40}},
+                      {"Two.m4a", {200, 40, 40}},
+                      {"Five.m4a", {40, 200, 40}}};
+    for (const auto& copy : thumbnails) {
+        SCOPED_TRACE(copy.file);
+        const std::optional<std::string> jpeg = JpegInside(dest_.Path() / copy.file);
+        ASSERT_TRUE(jpeg.has_value());
+        ExpectColour(*jpeg, 200, 160, copy.colour);
+    }
+    EXPECT_EQ(JpegInside(dest_.Path() / "Three.mp3"), std::string("\xFF\xD8own\xFF\xD9"))
+        << "a file's own picture is kept";
+    EXPECT_FALSE(JpegInside(dest_.Path() / "Four.mp3")) << "its album has no cover";
+    EXPECT_FALSE(JpegInside(ipod_.Path() / "iPod_Control/Music/F00/S0.mp3"))
+        << "the iPod's files stay as they were";
 }
 
 TEST_F(CliCoversTest, ListAllFieldsEndsWithTheSizeOfTheCover) {
@@ -181,10 +253,10 @@ TEST_F(CliCoversTest, ListAllFieldsEndsWithTheSizeOfTheCover) {
     const auto run = Run({"list", ipod_.Str(), "--all-fields"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::size_t header = run.out.find('\n');
-    EXPECT_TRUE(run.out.substr(0, header).ends_with("\tLength (ms)\tArtwork")) << run.out;
+    EXPECT_TRUE(run.out.substr(0, header).ends_with("\tPersistent ID\tArtwork")) << run.out;
     const std::size_t second = run.out.find('\n', header + 1);
     EXPECT_TRUE(run.out.substr(header + 1, second - header - 1).ends_with("\t200x160")) << run.out;
-    EXPECT_TRUE(run.out.substr(second + 1).ends_with("\t240000\t\n")) << run.out;
+    EXPECT_TRUE(run.out.substr(second + 1).ends_with("\t0000000000000002\t\n")) << run.out;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/support/cli_runner.h"
 #include "tests/support/loop_volume.h"
 #include "tests/support/temp_folder.h"
+#include "tools/artworkdb_writer.h"
 #include "tools/audio_writer.h"
 #include "tools/itunesdb_writer.h"
 
@@ -40,7 +41,8 @@ std::set<std::string> NamesIn(const fs::path& folder) {
 class CliReadOnlyTest : public testing::Test {
 protected:
     // Three songs: two in files named decomposed, whose database locations are composed, one
-    // of them tagged decomposed and one without tags; a playlist of two of them.
+    // of them tagged decomposed and one without tags; a playlist of two of them; the first
+    // one's album has a cover in the iPod's artwork files.
     void WriteIPod(const fs::path& root) {
         const std::vector<audiowriter::Note> notes = {{440, 0.5}};
         const auto samples = audiowriter::RenderNotes(notes, 8000);
@@ -57,22 +59,32 @@ protected:
         Put(root / "iPod_Control/Music/F01/ABCD.m4a", m4a_);
 
         itunesdb::DatabaseSpec database;
+        itunesdb::SongFields cafe =
+            Fields(1, u"Caf\u00e9 au lait", u":iPod_Control:Music:F00:Caf\u00e9.mp3");
+        cafe.artist = u"Cr\u00e8me";
+        cafe.album = u"Mac album";
         database.tracks = {
-            Song(1, u"Caf\u00e9 au lait", u":iPod_Control:Music:F00:Caf\u00e9.mp3"),
-            Song(2, u"\u00dcber", u":iPod_Control:Music:F01:\u00dcber.wav"),
-            Song(3, u"Night", u":iPod_Control:Music:F01:ABCD.m4a"),
+            itunesdb::Song(cafe),
+            itunesdb::Song(Fields(2, u"\u00dcber", u":iPod_Control:Music:F01:\u00dcber.wav")),
+            itunesdb::Song(Fields(3, u"Night", u":iPod_Control:Music:F01:ABCD.m4a")),
         };
         database.playlists = {{.name = u"Mac mix", .trackIds = {2, 1}}};
         Put(root / "iPod_Control/iTunes/iTunesDB", itunesdb::WriteITunesDB(database));
+
+        artworkdb::SizeSpec cover;
+        cover.pixels = [](int, int) { return artworkdb::Rgb{200, 40, 40}; };
+        artworkdb::SaveArtwork(artworkdb::WriteArtwork({{100, cafe.numbers.persistentId, {cover}}}),
+                               (root / "iPod_Control" / "Artwork").string());
     }
 
-    static itunesdb::TrackSpec Song(std::int32_t id, std::u16string title,
-                                    std::u16string location) {
+    static itunesdb::SongFields Fields(std::int32_t id, std::u16string title,
+                                       std::u16string location) {
         itunesdb::SongFields fields;
         fields.trackId = id;
+        fields.numbers.persistentId = 0xC0FFEE00u + static_cast<std::uint32_t>(id);
         fields.title = std::move(title);
         fields.location = std::move(location);
-        return itunesdb::Song(fields);
+        return fields;
     }
 
     static void Put(const fs::path& path, const Bytes& bytes) {
@@ -109,6 +121,8 @@ TEST_F(CliReadOnlyTest, EveryCommandWorksOnAReadOnlyMountAndLeavesItsImageAsItWa
     const std::string ipod = mounted.string();
     testsupport::TempFolder fromDatabase;
     testsupport::TempFolder fromScan;
+    testsupport::TempFolder tagged;
+    testsupport::TempFolder covers;
 
     const testsupport::CliRun ipods = Run({"ipods"});
     const testsupport::CliRun list = Run({"list", ipod});
@@ -117,6 +131,9 @@ TEST_F(CliReadOnlyTest, EveryCommandWorksOnAReadOnlyMountAndLeavesItsImageAsItWa
     const testsupport::CliRun copy =
         Run({"copy", ipod, fromDatabase.Str(), "--all", "--playlists"});
     const testsupport::CliRun copyScan = Run({"copy", ipod, fromScan.Str(), "--all", "--scan"});
+    const testsupport::CliRun copyTagged =
+        Run({"copy", ipod, tagged.Str(), "--all", "--tags", "--covers", "--update"});
+    const testsupport::CliRun coversRun = Run({"covers", ipod, covers.Str()});
     volume.Unmount();
 
     EXPECT_EQ(ipods.status, 0) << ipods.err;
@@ -131,7 +148,7 @@ TEST_F(CliReadOnlyTest, EveryCommandWorksOnAReadOnlyMountAndLeavesItsImageAsItWa
     EXPECT_EQ(copy.status, 0) << copy.err << copy.out;
     EXPECT_EQ(NamesIn(fromDatabase.Path()),
               (std::set<std::string>{kCafeComposed + " au lait.mp3", kUeberComposed + ".wav",
-                                     "Night.m4a", "Mac mix.m3u8"}));
+                                     "Night.m4a", "Mac mix.m3u8", ".quillmere-library.tsv"}));
     EXPECT_TRUE(testsupport::ReadFile(fromDatabase.Path() / (kCafeComposed + " au lait.mp3")) ==
                 testsupport::TextOf(mp3_));
     EXPECT_EQ(copyScan.status, 0) << copyScan.err << copyScan.out;
@@ -140,6 +157,12 @@ TEST_F(CliReadOnlyTest, EveryCommandWorksOnAReadOnlyMountAndLeavesItsImageAsItWa
                                      "Night.m4a"}));
     EXPECT_TRUE(testsupport::ReadFile(fromScan.Path() / (kUeberComposed + ".wav")) ==
                 testsupport::TextOf(wav_));
+    EXPECT_EQ(copyTagged.status, 0) << copyTagged.err << copyTagged.out;
+    EXPECT_EQ(NamesIn(tagged.Path()),
+              (std::set<std::string>{kCafeComposed + " au lait.mp3", kUeberComposed + ".wav",
+                                     "Night.m4a", "cover.jpg", ".quillmere-library.tsv"}));
+    EXPECT_EQ(coversRun.status, 0) << coversRun.err << coversRun.out;
+    EXPECT_EQ(NamesIn(covers.Path()), (std::set<std::string>{"Cr\u00e8me - Mac album.jpg"}));
     // Compared whole: a changed inode time, journal block or superblock counts.
     EXPECT_TRUE(testsupport::ReadFile(image) == before) << "the iPod's image changed";
 }

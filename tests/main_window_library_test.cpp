@@ -6,8 +6,11 @@
 #include "app/component/ITunesStringGrid.h"
 #include "app/component/XP_Button.h"
 #include "app/database/song_file_scan.h"
+#include "app/output/embedded_cover.h"
 #include "tests/support/ipod_folder.h"
+#include "tests/support/jpeg_reading.h"
 #include "tests/support/main_window_fixture.h"
+#include "tools/artworkdb_writer.h"
 #include "tools/audio_writer.h"
 
 #include <QCheckBox>
@@ -214,14 +217,19 @@ TEST_F(MainWindowLibraryTest, CopyingOnlyWhatIsNewSkipsTheHeldSongsAndNamesThemI
     EXPECT_EQ(testsupport::ReadFile(Out("Mix.m3u8")), playlist);
 }
 
-TEST_F(MainWindowLibraryTest, WithTheDetailsOptionTheCopiesCarryTheDatabasesTagsAndTheIPodsDoNot) {
+TEST_F(MainWindowLibraryTest, WithTheDetailsOptionTheCopiesCarryTheDatabasesTagsAndCover) {
     std::vector<itunesdb::SongFields> songs = {
         SongOf(u"Database Title", u"Database Album", u"Database Artist",
                u":iPod_Control:Music:F00:S0.mp3"),
     };
     songs[0].numbers.rating = 80;
     songs[0].numbers.playCount = 4;
+    songs[0].numbers.persistentId = 0x51;
     const fs::path root = AttachIPod('e', "pod", songs);
+    artworkdb::SizeSpec thumbnail;
+    thumbnail.pixels = [](int, int) { return artworkdb::Rgb{40, 40, 200}; };
+    artworkdb::SaveArtwork(artworkdb::WriteArtwork({{100, 0x51, {thumbnail}}}),
+                           (root / "iPod_Control" / "Artwork").string());
     audiowriter::Tags own;
     own.title = "Own Title";
     const auto mp3 = audiowriter::WriteMp3({{440, 0.2}}, own);
@@ -249,6 +257,16 @@ TEST_F(MainWindowLibraryTest, WithTheDetailsOptionTheCopiesCarryTheDatabasesTags
     const std::optional<ScannedSong> original = ReadSongFile(onIPod.string());
     ASSERT_TRUE(original.has_value());
     EXPECT_EQ(original->Song.Title, u"Own Title");
+    // The file carried no picture: the copy has the album's cover from the iPod's artwork.
+    const std::optional<CoverPicture> cover = ReadEmbeddedCover(Out("Database Title.mp3").string());
+    ASSERT_TRUE(cover.has_value());
+    const testsupport::DecodedJpeg picture = testsupport::DecodeJpeg(
+        std::string_view(reinterpret_cast<const char*>(cover->Bytes.data()), cover->Bytes.size()));
+    ASSERT_EQ(picture.width, 100);
+    ASSERT_EQ(picture.height, 100);
+    EXPECT_NEAR(picture.At(50, 50)[0], 40, 10);
+    EXPECT_NEAR(picture.At(50, 50)[2], 200, 10);
+    EXPECT_FALSE(ReadEmbeddedCover(onIPod.string()));
 }
 
 } // namespace

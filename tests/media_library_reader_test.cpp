@@ -1,6 +1,7 @@
 #include "app/database/iPodcomponent.h"
 #include "app/database/media_library_reader.h"
 #include "app/database/size_text.h"
+#include "app/database/track_fact_text.h"
 #include "platform/error.h"
 #include "platform/text.h"
 #include "tests/support/ipod_folder.h"
@@ -62,8 +63,12 @@ LibrarySpec Library() {
     joga.discCount = 2;
     joga.year = 1997;
     joga.lengthMs = 305000;
+    joga.rating = 80;
     joga.playCount = 12;
+    joga.skipCount = 2;
     joga.datePlayed = 700000000;
+    joga.dateSkipped = 600000000;
+    joga.dateAdded = 500000000;
     ItemSpec yoru = Item(1002, "夜に駆ける", "iTunes_Control/Music/F03", "WXYZ.m4a");
     yoru.artist = "YOASOBI";
     yoru.album = "THE BOOK";
@@ -73,6 +78,8 @@ LibrarySpec Library() {
     yoru.year = 2021;
     yoru.lengthMs = 261000;
     yoru.compilation = true;
+    yoru.rating = 100;
+    yoru.playCount = 1;
     // Kept in the cloud: no file on the device.
     ItemSpec streamed = Item(1003, "Streamed", "", "");
     streamed.artist = "Björk";
@@ -117,8 +124,22 @@ std::vector<TSong> ExpectedSongs(std::uint64_t firstSize, std::uint64_t secondSi
     return {joga, yoru, lost};
 }
 
+// 2001-01-01 00:00:00 in the iPod's clock.
+constexpr std::uint32_t k2001 = 3'061'152'000;
+
 std::vector<TrackFacts> ExpectedFacts() {
     std::vector<TrackFacts> facts(3);
+    facts[0].PersistentId = 1001;
+    facts[0].Rating = 80;
+    facts[0].PlayCount = 12;
+    facts[0].SkipCount = 2;
+    facts[0].LastPlayed = k2001 + 700000000;
+    facts[0].LastSkipped = k2001 + 600000000;
+    facts[0].DateAdded = k2001 + 500000000;
+    facts[1].PersistentId = 1002;
+    facts[1].Rating = 100;
+    facts[1].PlayCount = 1;
+    facts[2].PersistentId = 1004;
     facts[0].AlbumArtist = W("Björk");
     facts[0].TrackNumber = 3;
     facts[0].TrackCount = 10;
@@ -206,7 +227,19 @@ TEST_F(MediaLibraryTest, ColumnsAndTablesTheSchemaLacksLeaveTheirFieldsEmpty) {
         std::vector<std::string> leftOut;
         std::function<void(Songs&, Facts&, Playlists&)> expect;
     } cases[] = {
-        {{"item_stats"}, [](Songs&, Facts&, Playlists&) {}},
+        {{"item_stats"},
+         [](Songs&, Facts& f, Playlists&) {
+             for (TrackFacts& facts : f) {
+                 facts.Rating = 0;
+                 facts.PlayCount = facts.SkipCount = 0;
+                 facts.LastPlayed = facts.LastSkipped = facts.DateAdded = 0;
+             }
+         }},
+        {{"item_stats.user_rating", "item_stats.date_skipped", "item_stats.date_added"},
+         [](Songs&, Facts& f, Playlists&) {
+             for (TrackFacts& facts : f)
+                 facts.Rating = 0, facts.LastSkipped = facts.DateAdded = 0;
+         }},
         {{"item_extra.year"},
          [](Songs&, Facts& f, Playlists&) {
              for (TrackFacts& facts : f)
@@ -258,6 +291,29 @@ TEST_F(MediaLibraryTest, ColumnsAndTablesTheSchemaLacksLeaveTheirFieldsEmpty) {
         EXPECT_EQ(pod.Songs, songs);
         EXPECT_EQ(pod.Facts, facts);
         EXPECT_EQ(pod.Playlists, playlists);
+    }
+}
+
+// The library's dates count from 2001-01-01 in UTC; they read as the iPod's clock reads its own.
+TEST_F(MediaLibraryTest, DatesOfTheLibraryReadAsTheIPodsClock) {
+    const struct {
+        std::int64_t seconds; // since 2001-01-01
+        const char* text;     // as list --all-fields shows it
+    } cases[] = {
+        {0, ""}, // never
+        {1, "2001-01-01 00:00:01"},
+        {700000000, "2023-03-08 20:26:40"},
+        {-86400, "2000-12-31 00:00:00"},
+        {-3'061'152'000, ""}, // 1904-01-01: the clock's own never
+        {-4'000'000'000, ""}, // before the clock's start
+        {1'300'000'000, ""},  // past its end in 2040
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        LibrarySpec library = ::Library();
+        library.items[0].datePlayed = c.seconds;
+        Write(library);
+        EXPECT_EQ(IPodClockText(Loaded().FactsAt(0).LastPlayed), c.text);
     }
 }
 

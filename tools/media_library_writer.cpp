@@ -65,7 +65,8 @@ CREATE TABLE item_extra (item_pid INTEGER PRIMARY KEY, title TEXT, sort_title TE
     disc_count INTEGER, track_count INTEGER, total_time_ms INTEGER, year INTEGER,
     location TEXT, file_size INTEGER, comment TEXT, grouping TEXT);
 CREATE TABLE item_stats (item_pid INTEGER PRIMARY KEY, play_count_user INTEGER,
-    skip_count_user INTEGER, date_played INTEGER, date_skipped INTEGER, user_rating INTEGER);
+    skip_count_user INTEGER, date_played INTEGER, date_skipped INTEGER, user_rating INTEGER,
+    date_added INTEGER);
 CREATE TABLE item_artist (item_artist_pid INTEGER PRIMARY KEY, item_artist TEXT,
     sort_item_artist TEXT);
 CREATE TABLE album (album_pid INTEGER PRIMARY KEY, album TEXT, sort_album TEXT,
@@ -110,8 +111,8 @@ void WriteMediaLibrary(const std::string& path, const LibrarySpec& library) {
                 std::int64_t{item.trackCount}, std::int64_t{item.lengthMs}, std::int64_t{item.year},
                 item.fileName, item.fileSize, std::string(), std::string()});
         Insert(db, "item_stats",
-               {item.pid, std::int64_t{item.playCount}, std::int64_t{0}, item.datePlayed,
-                std::int64_t{0}, std::int64_t{0}});
+               {item.pid, std::int64_t{item.playCount}, std::int64_t{item.skipCount},
+                item.datePlayed, item.dateSkipped, std::int64_t{item.rating}, item.dateAdded});
         if (album != 0 && albums.size() == static_cast<std::size_t>(album))
             Insert(db, "album",
                    {album, item.album, item.album, albumArtist, std::int64_t{item.compilation}});

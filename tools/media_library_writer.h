@@ -28,8 +28,13 @@ struct ItemSpec {
     std::int32_t lengthMs = 0;
     std::int32_t mediaType = 8; // music
     bool compilation = false;
+    std::int32_t rating = 0; // stars x 20
     std::int32_t playCount = 0;
-    std::int64_t datePlayed = 0; // seconds since 2001-01-01
+    std::int32_t skipCount = 0;
+    // Seconds since 2001-01-01; 0 for never.
+    std::int64_t datePlayed = 0;
+    std::int64_t dateSkipped = 0;
+    std::int64_t dateAdded = 0;
 };
 
 struct PlaylistSpec {

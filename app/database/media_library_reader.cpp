@@ -134,6 +134,12 @@ enum Field {
     kYear,
     kLengthMs,
     kCompilation,
+    kRating,
+    kPlayCount,
+    kSkipCount,
+    kLastPlayed,
+    kLastSkipped,
+    kDateAdded,
     kFieldCount
 };
 
@@ -142,6 +148,9 @@ std::string SongQuery(Schema& schema) {
         return Source{"item_extra", column, "item_pid", "item_pid"};
     };
     const auto item = [](const char* column) { return Source{"item", column}; };
+    const auto stats = [](const char* column) {
+        return Source{"item_stats", column, "item_pid", "item_pid"};
+    };
     const std::string fields[kFieldCount] = {
         schema.Has("item", "item_pid") ? "i.item_pid" : "i.ROWID",
         FieldSql(schema, {extra("title"), item("title")}),
@@ -163,6 +172,12 @@ std::string SongQuery(Schema& schema) {
         FieldSql(schema, {extra("year"), item("year")}),
         FieldSql(schema, {extra("total_time_ms"), item("total_time_ms")}),
         FieldSql(schema, {{"album", "is_compilation", "album_pid", "album_pid"}}),
+        FieldSql(schema, {stats("user_rating")}),
+        FieldSql(schema, {stats("play_count_user")}),
+        FieldSql(schema, {stats("skip_count_user")}),
+        FieldSql(schema, {stats("date_played")}),
+        FieldSql(schema, {stats("date_skipped")}),
+        FieldSql(schema, {stats("date_added"), extra("date_added")}),
     };
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < kFieldCount; ++i)
@@ -182,6 +197,18 @@ std::u16string Text(sqlite3_stmt* row, int field) {
 std::int32_t Number(sqlite3_stmt* row, int field) {
     const sqlite3_int64 number = sqlite3_column_int64(row, field);
     return number < 0 || number > INT32_MAX ? 0 : static_cast<std::int32_t>(number);
+}
+
+// The library counts seconds from 2001-01-01, the iPod's clock from 1904-01-01.
+constexpr sqlite3_int64 kSeconds1904To2001 = 35430LL * 24 * 60 * 60;
+
+// A date of the library in the iPod's clock; 0 (never) for 0 and for what that clock cannot hold.
+std::uint32_t Date(sqlite3_stmt* row, int field) {
+    const sqlite3_int64 seconds = sqlite3_column_int64(row, field);
+    if (seconds == 0 || seconds < -kSeconds1904To2001 ||
+        seconds > sqlite3_int64{UINT32_MAX} - kSeconds1904To2001)
+        return 0;
+    return static_cast<std::uint32_t>(seconds + kSeconds1904To2001);
 }
 
 // ":iTunes_Control:Music:F12:ABCD.mp3" of the folder "iTunes_Control/Music/F12" and the file
@@ -229,6 +256,7 @@ void ReadSongs(sqlite3* database, Schema& schema, const std::string& hostPath,
                MediaLibraryContents& contents,
                std::unordered_map<sqlite3_int64, std::size_t>& indexOfPid) {
     const StatementHandle query = Prepare(database, SongQuery(schema), hostPath);
+    const bool persistentIds = schema.Has("item", "item_pid"); // else the row's own number
     sqlite3_stmt* row = query.get();
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(row)) == SQLITE_ROW) {
@@ -253,6 +281,14 @@ void ReadSongs(sqlite3* database, Schema& schema, const std::string& hostPath,
         facts.Year = Number(row, kYear);
         facts.LengthMs = Number(row, kLengthMs);
         facts.Compilation = Number(row, kCompilation) != 0;
+        facts.Rating = std::min(Number(row, kRating), 100);
+        facts.PlayCount = static_cast<std::uint32_t>(Number(row, kPlayCount));
+        facts.SkipCount = static_cast<std::uint32_t>(Number(row, kSkipCount));
+        facts.LastPlayed = Date(row, kLastPlayed);
+        facts.LastSkipped = Date(row, kLastSkipped);
+        facts.DateAdded = Date(row, kDateAdded);
+        if (persistentIds)
+            facts.PersistentId = static_cast<std::uint64_t>(sqlite3_column_int64(row, kPid));
         indexOfPid.try_emplace(sqlite3_column_int64(row, kPid), contents.Songs.size());
         contents.Songs.push_back(std::move(song));
         contents.Facts.push_back(std::move(facts));

@@ -22,6 +22,8 @@ std::string MediaLibraryPath(const std::string& driveRoot);
 // on the device, in the item table's order, each with its location in the colon form
 // (":iTunes_Control:Music:F12:ABCD.mp3") and every field but SizeText; columns and tables the
 // database lacks (the schema changed across iOS versions) leave their fields empty. The
+// statistics come from item_stats, its dates (seconds since 2001-01-01) moved to the iPod's
+// clock; the persistent id is the item's item_pid. The
 // playlists are the containers that are not hidden, with the songs among their items.
 // Raises platform::OsError "Cannot read media library <path>: <SQLite's reason>" when the file
 // is no database or has no item table.
