@@ -130,7 +130,7 @@ TEST_F(ScaledScreenTest, EveryWindowRunsAtTheGivenScaleWithItsPlainSize) {
                   SkinnedWindow::RoundRectRegion(window->width(), window->height(), 6, 6));
     }
     EXPECT_EQ(main->size(), QSize(704, 499));
-    EXPECT_EQ(options->size(), QSize(497, 379));
+    EXPECT_EQ(options->size(), QSize(497, 469));
 }
 
 // How far a measure at scale s may lie from s times its plain value, in device pixels: a
@@ -166,8 +166,8 @@ std::vector<InkCase> InkCases(TFormMain& main, TFormOption& options, TFormReport
         {"word iPod", main.Image3, 0, {108, 63, 16, 8}},
         {"title-bar help", main.XP_ButtonSmall2, 3, {670, 13, 6, 9}},
         {"Display box", options.XP_GroupBox1, 0, {30, 90, 177, 188}},
-        {"Save", options.OpenDir, 3, {288, 311, 24, 9}},
-        {"Restore Default", options.XP_Button2, 3, {152, 311, 73, 9}},
+        {"Save", options.OpenDir, 3, {288, 401, 24, 9}},
+        {"Restore Default", options.XP_Button2, 3, {152, 401, 73, 9}},
         {"report message", report.Label1, 0, {17, 98, 142, 11}},
         {"report Close", report.CloseButton, 3, {351, 95, 25, 9}},
         {"report Open Directory", report.OpenDir, 3, {233, 95, 70, 11}},

@@ -103,22 +103,19 @@ TEST_F(TrackStatisticsTest, EachStatisticIsReadOnlyWhenTheHeaderHoldsIt) {
     }
 }
 
-TEST_F(TrackStatisticsTest, TheLastBytesOfTheFileEndTheFieldsTheyCut) {
+TEST_F(TrackStatisticsTest, AFileCutInsideTheStatisticsGivesNoSongOfThatItem) {
     itunesdb::DatabaseSpec database;
     itunesdb::Layout layout;
     database.tracks.push_back({1, {}, 0x270, AllStatistics()});
     const Bytes whole = itunesdb::WriteITunesDB(database, layout);
     const std::size_t item = layout.trackOffsets[0];
-    // Cut inside the persistent id: what comes before it is read, it and what follows are not.
+    // Cut inside the persistent id: a song is made of whole track items only.
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(item + 116));
 
     const TiPod pod = Load(cut);
 
-    ASSERT_EQ(pod.Facts.size(), 1u);
-    EXPECT_EQ(pod.Facts[0].DateAdded, 3'600'000'000u);
-    EXPECT_EQ(pod.Facts[0].PersistentId, 0u);
-    EXPECT_EQ(pod.Facts[0].Bpm, 0);
-    EXPECT_EQ(pod.Facts[0].MediaKind, 0u);
+    EXPECT_TRUE(pod.Facts.empty());
+    EXPECT_EQ(pod.Reading.Condition, DatabaseReading::State::Damaged);
 }
 
 TEST(TrackFactTextTest, MediaKindNames) {
