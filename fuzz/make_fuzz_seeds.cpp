@@ -230,12 +230,12 @@ void WriteTitles(const fs::path& root) {
 void WriteArtworkDatabases(const fs::path& root) {
     SeedFolder seeds(root, "artwork_fuzzer");
     auto size = [](std::int32_t format, int width, int height) {
-        artworkdb::SizeSpec spec;
-        spec.formatId = format;
-        spec.fileName = "F1028_1.ithmb";
-        spec.width = width;
-        spec.height = height;
-        return spec;
+        artworkdb::SizeSpec stored;
+        stored.formatId = format;
+        stored.fileName = "F1028_1.ithmb";
+        stored.width = width;
+        stored.height = height;
+        return stored;
     };
     seeds.Add(artworkdb::WriteArtwork({{100, 1, {size(1028, 64, 64)}}}).database);
     artworkdb::SizeSpec padded = size(1029, 40, 30);

@@ -305,16 +305,16 @@ TEST(CliListTest, HostileDatabasesNeitherCrashNorHang) {
 // A damaged database: list, playlists and copy each give what was read whole, then one line on
 // standard error that names the folder, says what is wrong and offers --scan, and status 1.
 TEST(CliDamagedDatabaseTest, CommandsGiveWhatWasReadWholeAndSayWhatIsWrong) {
-    itunesdb::DatabaseSpec spec;
-    spec.sectionOrder = {2, 1}; // the playlists whole, the track list last and cut
+    itunesdb::DatabaseSpec damaged;
+    damaged.sectionOrder = {2, 1}; // the playlists whole, the track list last and cut
     for (int i = 0; i < 44; ++i) {
         const std::u16string number = AsciiNumber(i);
-        spec.tracks.push_back(itunesdb::Song(
+        damaged.tracks.push_back(itunesdb::Song(
             Song(100 + i, u"Song " + number, u":iPod_Control:Music:F00:S" + number + u".mp3")));
     }
-    spec.playlists = {{.name = u"Mix", .trackIds = {101, 130}}};
+    damaged.playlists = {{.name = u"Mix", .trackIds = {101, 130}}};
     itunesdb::Layout layout;
-    const Bytes whole = itunesdb::WriteITunesDB(spec, layout);
+    const Bytes whole = itunesdb::WriteITunesDB(damaged, layout);
     std::mt19937 random(50000);
     Bytes noise(50000);
     for (std::byte& b : noise) {

@@ -62,12 +62,12 @@ protected:
 
     // Five songs "Db A" to "Db E", cut inside the third: two of them are whole.
     static Bytes CutDatabase() {
-        itunesdb::DatabaseSpec spec;
-        spec.sectionOrder = {2, 1};
+        itunesdb::DatabaseSpec whole;
+        whole.sectionOrder = {2, 1};
         for (const itunesdb::SongFields& song : Songs(u"Db ", 5))
-            spec.tracks.push_back(itunesdb::Song(song));
+            whole.tracks.push_back(itunesdb::Song(song));
         itunesdb::Layout layout;
-        Bytes bytes = itunesdb::WriteITunesDB(spec, layout);
+        Bytes bytes = itunesdb::WriteITunesDB(whole, layout);
         bytes.resize(layout.objectOffsets[2][1] + 20);
         return bytes;
     }

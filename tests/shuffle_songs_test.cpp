@@ -205,10 +205,10 @@ TEST(TrackPersistentIdsTest, EveryTrackItemLongEnoughToHoldOneGivesItsId) {
     };
     tracks[1].headerLength = 0x70; // ends where the id would start
     tracks[2].headerLength = 0x9C;
-    itunesdb::DatabaseSpec spec;
-    spec.tracks = tracks;
+    itunesdb::DatabaseSpec written;
+    written.tracks = tracks;
     itunesdb::Layout layout;
-    const Bytes database = itunesdb::WriteITunesDB(spec, layout);
+    const Bytes database = itunesdb::WriteITunesDB(written, layout);
     SectionEntry table[4];
     ITunesDBReader(database).ReadSections(table);
 
