@@ -40,7 +40,8 @@ set(QUILLMERE_SANITIZER_ENVIRONMENT "")
 if(QUILLMERE_SANITIZE STREQUAL "address")
     list(APPEND QUILLMERE_SANITIZER_ENVIRONMENT
         "ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1"
-        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        "LSAN_OPTIONS=suppressions='${PROJECT_SOURCE_DIR}/tests/leak_sanitizer.supp'")
 elseif(QUILLMERE_SANITIZE STREQUAL "thread")
     list(APPEND QUILLMERE_SANITIZER_ENVIRONMENT
         "TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions='${PROJECT_SOURCE_DIR}/tests/thread_sanitizer.supp'")

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <gmock/gmock.h>
 
+#include <memory>
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -444,7 +446,8 @@ TEST_F(BrowserTest, SpaceAndEnterOnAPaneEntryActAsAClickOnIt) {
          "5 Files found in your iPod."},
     };
     for (const auto& step : steps) {
-        SCOPED_TRACE(QTest::toString(step.key));
+        const std::unique_ptr<char[]> keyName(QTest::toString(step.key)); // Qt's own new[]
+        SCOPED_TRACE(keyName.get());
         QTest::keyClick(main.AlbumList, step.key, step.modifiers);
         EXPECT_EQ(Marks(main.AlbumList), step.albums);
         EXPECT_THAT(Marks(main.ArtistList), IsEmpty());
