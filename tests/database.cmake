@@ -12,4 +12,4 @@ quillmere_test(shuffle_songs_test SOURCES shuffle_songs_test.cpp LIBS quillmere_
 quillmere_test(media_library_reader_test SOURCES media_library_reader_test.cpp LIBS quillmere_core quillmere_dbwriter SQLite::SQLite3)
 quillmere_test(track_statistics_test SOURCES track_statistics_test.cpp LIBS quillmere_core quillmere_dbwriter)
 quillmere_test(play_counts_test SOURCES play_counts_test.cpp LIBS quillmere_core quillmere_dbwriter)
-quillmere_test(song_file_sizes_test SOURCES song_file_sizes_test.cpp LIBS quillmere_core quillmere_dbwriter)
+quillmere_test(song_file_sizes_test THREADS SOURCES song_file_sizes_test.cpp LIBS quillmere_core quillmere_dbwriter)
