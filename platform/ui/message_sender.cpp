@@ -24,8 +24,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long the window's thread waits for the next message before it returns to its event loop,
-// and the longest it answers messages without painting or reading input.
-constexpr auto AnswerWindow = std::chrono::microseconds(200);
+// and the longest it answers messages without painting or reading input. Between two songs a
+// worker creates and renames a file, a few hundred microseconds; a wait shorter than that sent
+// the window back to its loop, and the worker then waited for a wake-up and a paint per song.
+constexpr auto AnswerWindow = std::chrono::milliseconds(2);
 constexpr auto AnswerSlice = std::chrono::milliseconds(8);
 // How long either side spins for its partner before it sleeps. When both threads run, an answer
 // comes within a microsecond or two; for the first part of the window the spinning thread keeps
