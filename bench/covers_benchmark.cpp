@@ -2,9 +2,9 @@
 
 #include "app/artwork/artwork_files.h"
 #include "app/artwork/jpeg_writer.h"
+#include "app/output/cover_writer.h"
 #include "bench/bench_ipod.h"
 #include "bench/stopwatch.h"
-#include "app/output/cover_file.h"
 #include "tools/artworkdb_writer.h"
 
 #include <algorithm>
@@ -92,9 +92,10 @@ void RunCoversBenchmark(BenchMachine& machine, int covers) {
     // The program's way (the database read, every cover's slot read and decoded, its JPEG
     // written to a file of its own) and libjpeg-turbo alone on the same pixels already in memory
     // take turns, a batch of covers each, so that other work on a shared machine weighs on both
-    // alike. The program's time counts from before the database is read.
+    // alike. The program's time counts from before the database is read, and each batch's until
+    // its last file is written.
     constexpr std::size_t kBatch = 50;
-    double program = 0, alone = 0, decoding = 0, encoding = 0, writing = 0;
+    double program = 0, alone = 0, decoding = 0, encoding = 0, waiting = 0;
     std::size_t bytes = 0;
     const Stopwatch readClock;
     ArtworkFiles files("f:");
@@ -104,6 +105,7 @@ void RunCoversBenchmark(BenchMachine& machine, int covers) {
         throw std::runtime_error("the artwork database holds " + std::to_string(images.size()) +
                                  " covers, not " + std::to_string(covers));
     std::vector<RgbPicture> batch;
+    CoverWriter writer;
     for (std::size_t first = 0; first < images.size(); first += kBatch) {
         const std::size_t end = std::min(images.size(), first + kBatch);
         batch.clear();
@@ -115,13 +117,19 @@ void RunCoversBenchmark(BenchMachine& machine, int covers) {
                 throw std::runtime_error("cover " + std::to_string(i) + " does not decode");
             decoding += decodeClock.Seconds();
             const Stopwatch encodeClock;
-            const std::vector<std::byte> jpeg = EncodeJpeg(*picture);
+            std::vector<std::byte> jpeg = EncodeJpeg(*picture);
             encoding += encodeClock.Seconds();
-            const Stopwatch writeClock;
-            WriteCoverFile("g:\\" + std::to_string(i) + ".jpg", jpeg);
-            writing += writeClock.Seconds();
+            const Stopwatch waitClock;
+            writer.Write("g:\\" + std::to_string(i) + ".jpg", std::move(jpeg));
+            waiting += waitClock.Seconds();
             batch.push_back(std::move(*picture));
         }
+        const Stopwatch waitClock;
+        for (const CoverWriter::Written& file : writer.Finish()) {
+            if (!file.Problem.empty())
+                throw std::runtime_error(file.Problem);
+        }
+        waiting += waitClock.Seconds();
         program += programClock.Seconds();
         const Stopwatch aloneClock;
         for (const RgbPicture& picture : batch)
@@ -134,7 +142,7 @@ void RunCoversBenchmark(BenchMachine& machine, int covers) {
     PrintFigure("covers", program);
     PrintFigure("covers_read_decode", decoding);
     PrintFigure("covers_encode", encoding);
-    PrintFigure("covers_write", writing);
+    PrintFigure("covers_write_wait", waiting);
     PrintFigure("libjpeg_turbo", alone);
     std::printf("ratio %.2f\n", alone > 0 ? program / alone : 0.0);
 }

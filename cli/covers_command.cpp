@@ -3,7 +3,7 @@
 #include "app/copy/copy_job.h"
 #include "app/database/iPodcomponent.h"
 #include "app/output/album_covers.h"
-#include "app/output/cover_file.h"
+#include "app/output/cover_writer.h"
 #include "app/output/folder_covers.h"
 #include "app/output/name_template.h"
 #include "app/output/output_naming.h"
@@ -14,6 +14,7 @@
 #include "platform/drives.h"
 #include "platform/text.h"
 
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -53,6 +54,21 @@ int RunCovers(const std::string& folder, const std::string& destination, std::os
     AlbumCovers covers(*pod);
     std::unordered_set<std::string> namesUsed; // letter case aside, as FAT compares names
     std::size_t albums = 0, withoutCover = 0, notWritten = 0;
+    // Each line is printed once its file is written, in the albums' order.
+    CoverWriter writer;
+    std::deque<std::string> albumsGiven;
+    const auto printWritten = [&](const std::vector<CoverWriter::Written>& written) {
+        for (const CoverWriter::Written& file : written) {
+            out << EscapeField(albumsGiven.front()) << '\t';
+            albumsGiven.pop_front();
+            if (file.Problem.empty()) {
+                out << EscapeField(ShownPath(file.Path)) << '\n';
+            } else {
+                out << EscapeField("not written: " + WithShownPath(file.Problem)) << '\n';
+                ++notWritten;
+            }
+        }
+    };
     for (const std::size_t song : covers.FirstSongsOfAlbums()) {
         ++albums;
         const CoverPicture* cover = covers.CoverOfAlbum(song);
@@ -66,15 +82,11 @@ int RunCovers(const std::string& folder, const std::string& destination, std::os
         for (std::uint64_t n = 1; namesUsed.contains(platform::text::NoCaseSortKey(path)); ++n)
             path = NumberedVariant(planned, n);
         namesUsed.insert(platform::text::NoCaseSortKey(path));
-        out << EscapeField(platform::text::WideToAnsi(pod->Songs[song].Album)) << '\t';
-        try {
-            WriteCoverFile(path, cover->Bytes);
-            out << EscapeField(ShownPath(path)) << '\n';
-        } catch (const std::exception& failure) {
-            out << EscapeField("not written: " + WithShownPath(failure.what())) << '\n';
-            ++notWritten;
-        }
+        albumsGiven.push_back(platform::text::WideToAnsi(pod->Songs[song].Album));
+        writer.Write(path, cover->Bytes);
+        printWritten(writer.TakeWritten());
     }
+    printWritten(writer.Finish());
     out.flush();
     if (withoutCover > 0)
         err << "quillmere-cli covers: " << withoutCover << " of " << albums

@@ -9,3 +9,4 @@ quillmere_test(embedded_cover_test SOURCES embedded_cover_test.cpp
     LIBS quillmere_core quillmere_dbwriter PkgConfig::TAGLIB)
 quillmere_test(album_covers_test SOURCES album_covers_test.cpp
     LIBS quillmere_core quillmere_dbwriter)
+quillmere_test(cover_writer_test SOURCES cover_writer_test.cpp LIBS quillmere_core THREADS)
