@@ -6,12 +6,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +31,17 @@ std::atomic<FaultHook*> faultHook{nullptr};
 
 FaultHook* Hook() {
     return faultHook.load(std::memory_order_acquire);
+}
+
+// Memory for a file of tens of megabytes (a large iTunesDB) is asked for in huge pages where the
+// system grants them: in 4 KiB pages its thousands of first touches cost as much as the read.
+void AdviseHugePages(const std::byte* data, std::size_t size) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // only advice
 }
 
 [[noreturn]] void Fail(const char* pattern, const std::string& windowsPath) {
@@ -110,7 +123,10 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
 
 std::vector<std::byte> ReadWholeFile(const std::string& path) {
     InputFile file(path);
-    std::vector<std::byte> content(file.Size());
+    std::vector<std::byte> content;
+    content.reserve(file.Size());
+    AdviseHugePages(content.data(), content.capacity());
+    content.resize(file.Size());
     if (file.Read(content.data(), content.size()) < content.size())
         Fail(kReadError);
     return content;

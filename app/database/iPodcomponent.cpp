@@ -204,7 +204,7 @@ std::u16string TiPod::SizeTextFor(const TSong& song, SongFileSizes& sizes) const
     if (song.Location.empty()) {
         return {};
     }
-    std::optional<std::uint64_t> size = sizes.Find(platform::text::WideToAnsi(song.Location));
+    std::optional<std::uint64_t> size = sizes.Find(std::u16string_view(song.Location));
     if (!size) {
         size = platform::files::FindSize(SongPath(song));
     }

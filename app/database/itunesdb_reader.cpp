@@ -72,18 +72,6 @@ constexpr std::int32_t kStatisticsHeaderLength = 0xF4;
 
 } // namespace
 
-std::optional<std::int32_t> ITunesDBReader::ReadInt(std::int64_t offset) const {
-    if (offset < 0 || offset > Size() - 4) {
-        return std::nullopt;
-    }
-    const auto at = static_cast<std::size_t>(offset);
-    const std::uint32_t value = std::to_integer<std::uint32_t>(buffer_[at]) |
-                                std::to_integer<std::uint32_t>(buffer_[at + 1]) << 8 |
-                                std::to_integer<std::uint32_t>(buffer_[at + 2]) << 16 |
-                                std::to_integer<std::uint32_t>(buffer_[at + 3]) << 24;
-    return static_cast<std::int32_t>(value);
-}
-
 std::u16string ITunesDBReader::ReadText(std::int64_t object, std::int64_t end) const {
     const std::int64_t begin = object + kTextStart;
     end = std::min(end, Size());

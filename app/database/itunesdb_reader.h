@@ -54,7 +54,18 @@ public:
 private:
     enum class TrackFault { None, ListEnds, ItemTooShort, ItemRunsPast, ObjectRunsPast };
 
-    std::optional<std::int32_t> ReadInt(std::int64_t offset) const;
+    // Inline: a walk reads some hundred numbers per track.
+    std::optional<std::int32_t> ReadInt(std::int64_t offset) const {
+        if (offset < 0 || offset > Size() - 4) {
+            return std::nullopt;
+        }
+        const auto at = static_cast<std::size_t>(offset);
+        const std::uint32_t value = std::to_integer<std::uint32_t>(buffer_[at]) |
+                                    std::to_integer<std::uint32_t>(buffer_[at + 1]) << 8 |
+                                    std::to_integer<std::uint32_t>(buffer_[at + 2]) << 16 |
+                                    std::to_integer<std::uint32_t>(buffer_[at + 3]) << 24;
+        return static_cast<std::int32_t>(value);
+    }
     // The text of the text object at `object`, up to `end`, decoded by the encoding it states.
     std::u16string ReadText(std::int64_t object, std::int64_t end) const;
     // Walks the track item at `position`, which must end by `limit`, into `song` and `facts`

@@ -2,8 +2,9 @@
 
 #include "platform/text.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -12,17 +13,28 @@ constexpr int kSmallestFixedExponent = -4; // 0.0001 and above have no exponent
 constexpr std::size_t kDecimalsKept = 2;
 
 // The shortest general form of a non-negative number with up to 15 significant digits:
-// 3.45370101928711, 2, 9.5367431640625E-5.
+// 3.45370101928711, 2, 9.5367431640625E-5. Formatted with to_chars, which rounds as printf does
+// at a fraction of its cost: a catalogue formats one per song.
 std::string GeneralText(double value, const std::string& decimalSeparator) {
     if (value == 0) {
         return "0";
     }
     char scientific[40];
-    std::snprintf(scientific, sizeof scientific, "%.*e", kSignificantDigits - 1, value);
-    const std::string text(scientific);
+    const std::to_chars_result formatted =
+        std::to_chars(scientific, scientific + sizeof scientific, value,
+                      std::chars_format::scientific, kSignificantDigits - 1);
+    const std::string_view text(scientific, static_cast<std::size_t>(formatted.ptr - scientific));
     const std::size_t exponentAt = text.find('e');
-    std::string digits = text.substr(0, 1) + text.substr(2, exponentAt - 2);
-    const int exponent = std::atoi(text.c_str() + exponentAt + 1);
+    std::string digits;
+    digits.reserve(kSignificantDigits);
+    digits += text[0];
+    digits += text.substr(2, exponentAt - 2);
+    int exponent = 0;
+    const char* exponentText = text.data() + exponentAt + 1;
+    if (*exponentText == '+') {
+        ++exponentText;
+    }
+    std::from_chars(exponentText, formatted.ptr, exponent);
     while (digits.size() > 1 && digits.back() == '0') {
         digits.pop_back();
     }

@@ -1,6 +1,7 @@
 #include "app/database/song_file_sizes.h"
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 #include <exception>
 
@@ -38,6 +39,12 @@ std::optional<std::uint64_t> SongFileSizes::Find(std::string_view location) {
     if (found == sizes_.end())
         return std::nullopt;
     return found->second;
+}
+
+std::optional<std::uint64_t> SongFileSizes::Find(std::u16string_view location) {
+    location_.clear();
+    platform::text::AppendAnsi(location_, location);
+    return Find(std::string_view(location_));
 }
 
 SongFileSizes::Sizes SongFileSizes::LookUp(const std::string& driveRoot) {

@@ -24,6 +24,8 @@ public:
     // found a file under exactly that spelling; nullopt for any other, which the file layer
     // then looks up on its own (a name in another letter case, a file outside those folders).
     std::optional<std::uint64_t> Find(std::string_view location);
+    // The same for a location as the database spells it, converted into one buffer for all.
+    std::optional<std::uint64_t> Find(std::u16string_view location);
 
 private:
     // Looked up by a location's view, without a string made for it.
@@ -38,4 +40,5 @@ private:
 
     std::future<Sizes> pending_;
     Sizes sizes_;
+    std::string location_; // the last location looked up, in UTF-8
 };
