@@ -4,6 +4,7 @@
 #include "platform/text.h"
 
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -30,15 +31,24 @@ SongFileSizes::~SongFileSizes() {
 std::optional<std::uint64_t> SongFileSizes::Find(std::string_view location) {
     if (pending_.valid()) {
         try {
-            sizes_ = pending_.get();
+            folders_ = pending_.get();
         } catch (const std::exception&) {
             // Every song is then looked up on its own.
         }
     }
-    const auto found = sizes_.find(location);
-    if (found == sizes_.end())
+    if (!location.starts_with(MusicLocation))
         return std::nullopt;
-    return found->second;
+    location.remove_prefix(MusicLocation.size());
+    const std::size_t colon = location.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const auto folder = folders_.find(location.substr(0, colon));
+    if (folder == folders_.end())
+        return std::nullopt;
+    const auto file = folder->second.find(location.substr(colon + 1));
+    if (file == folder->second.end())
+        return std::nullopt;
+    return file->second;
 }
 
 std::optional<std::uint64_t> SongFileSizes::Find(std::u16string_view location) {
@@ -47,18 +57,20 @@ std::optional<std::uint64_t> SongFileSizes::Find(std::u16string_view location) {
     return Find(std::string_view(location_));
 }
 
-SongFileSizes::Sizes SongFileSizes::LookUp(const std::string& driveRoot) {
-    Sizes sizes;
+SongFileSizes::Folders SongFileSizes::LookUp(const std::string& driveRoot) {
+    Folders folders;
     const std::string music = driveRoot + std::string(MusicFolder);
-    for (const platform::files::FolderEntry& folder : platform::files::ListFolder(music)) {
+    for (platform::files::FolderEntry& folder : platform::files::ListFolder(music)) {
         if (!folder.folder || !PlainName(folder.name))
             continue;
-        const std::string prefix = std::string(MusicLocation) + folder.name + ":";
-        for (platform::files::FolderEntry& file :
-             platform::files::ListFolder(music + "\\" + folder.name)) {
+        std::vector<platform::files::FolderEntry> listed =
+            platform::files::ListFolder(music + "\\" + folder.name);
+        Files& files = folders[std::move(folder.name)];
+        files.reserve(listed.size());
+        for (platform::files::FolderEntry& file : listed) {
             if (PlainName(file.name))
-                sizes.emplace(prefix + file.name, file.size);
+                files.emplace(std::move(file.name), file.size);
         }
     }
-    return sizes;
+    return folders;
 }

@@ -28,17 +28,20 @@ public:
     std::optional<std::uint64_t> Find(std::u16string_view location);
 
 private:
-    // Looked up by a location's view, without a string made for it.
+    // Looked up by a name's view, without a string made for it.
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const {
             return std::hash<std::string_view>{}(text);
         }
     };
-    using Sizes = std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>>;
-    static Sizes LookUp(const std::string& driveRoot);
+    // Each folder's files by their short names, which need no memory of their own and hash
+    // quickly, rather than by whole locations: a catalogue looks up tens of thousands.
+    using Files = std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>>;
+    using Folders = std::unordered_map<std::string, Files, Hash, std::equal_to<>>;
+    static Folders LookUp(const std::string& driveRoot);
 
-    std::future<Sizes> pending_;
-    Sizes sizes_;
+    std::future<Folders> pending_;
+    Folders folders_;
     std::string location_; // the last location looked up, in UTF-8
 };
