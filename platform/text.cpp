@@ -14,6 +14,7 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -386,6 +387,9 @@ void AppendAnsi(std::string& out, std::u16string_view wide) {
 std::u16string AnsiToWide(std::string_view ansi) {
     if (ansi.empty())
         return {};
+    // Plain ASCII, as every size and most locations are, needs no decoder.
+    if (std::all_of(ansi.begin(), ansi.end(), [](char c) { return (c & 0x80) == 0; }))
+        return std::u16string(ansi.begin(), ansi.end());
     // Never more UTF-16 units than UTF-8 bytes.
     std::u16string out(ansi.size(), u'\0');
     int32_t length = 0;

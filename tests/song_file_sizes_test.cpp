@@ -40,7 +40,7 @@ const std::vector<std::u16string> Locations = {
 class SongFileSizesTest : public testing::Test {
 protected:
     void SetUp() override {
-        ipod_.AddSongFile(":iPod_Control:Music:F00:AAAA.mp3", 1 * MiB);
+        ipod_.AddSongFile(":iPod_Control:Music:F00:AAAA.mp3", MiB + MiB / 2); // 1.5MB, 1,5MB
         ipod_.AddSongFile(":iPod_Control:Music:F01:BBBB.mp3", 2 * MiB);
         ipod_.AddSongFile(":iPod_Control:Music:F01:bbbb.mp3", 3 * MiB);
         ipod_.AddSongFile(":iPod_Control:Music:F02:Sub:CCCC.mp3", 4 * MiB);
@@ -62,7 +62,7 @@ protected:
 TEST_F(SongFileSizesTest, FindsTheFilesOfTheMusicFoldersUnderTheirOwnSpellingOnly) {
     SongFileSizes sizes(ipod_.DriveRoot());
 
-    EXPECT_EQ(sizes.Find(":iPod_Control:Music:F00:AAAA.mp3"), 1 * MiB);
+    EXPECT_EQ(sizes.Find(":iPod_Control:Music:F00:AAAA.mp3"), MiB + MiB / 2);
     EXPECT_EQ(sizes.Find(":iPod_Control:Music:F01:BBBB.mp3"), 2 * MiB);
     EXPECT_EQ(sizes.Find(":iPod_Control:Music:F01:bbbb.mp3"), 3 * MiB);
     for (const char* other :
@@ -79,21 +79,27 @@ TEST_F(SongFileSizesTest, ADriveWithoutMusicFoldersAnswersNothing) {
     }
 }
 
-// The catalogue shows for every song what a lookup of its own path finds.
+// The catalogue shows for every song what a lookup of its own path finds, written as this
+// thread writes numbers, though the lookups format them on a thread of their own.
 TEST_F(SongFileSizesTest, TheCatalogueShowsEachSongTheSizeOfItsOwnPath) {
-    TiPod pod;
-    pod.DriveRoot = ipod_.DriveRoot();
-    pod.LoadDatabase();
+    for (const char* locale : {"de_DE", "en_US"}) {
+        SCOPED_TRACE(locale);
+        platform::text::SetUserLocale(locale);
+        TiPod pod;
+        pod.DriveRoot = ipod_.DriveRoot();
+        pod.LoadDatabase();
 
-    ASSERT_EQ(pod.Songs.size(), Locations.size());
-    for (const TSong& song : pod.Songs) {
-        SCOPED_TRACE(platform::text::WideToAnsi(song.Location));
-        const std::optional<std::uint64_t> size = platform::files::FindSize(pod.SongPath(song));
-        EXPECT_EQ(song.SizeText,
-                  size ? platform::text::AnsiToWide(SizeTextOf(*size)) : std::u16string());
+        ASSERT_EQ(pod.Songs.size(), Locations.size());
+        for (const TSong& song : pod.Songs) {
+            SCOPED_TRACE(platform::text::WideToAnsi(song.Location));
+            const std::optional<std::uint64_t> size =
+                platform::files::FindSize(pod.SongPath(song));
+            EXPECT_EQ(song.SizeText,
+                      size ? platform::text::AnsiToWide(SizeTextOf(*size)) : std::u16string());
+        }
+        EXPECT_NE(pod.Songs[2].SizeText, pod.Songs[1].SizeText); // f01:bbbb is F01's bbbb
+        EXPECT_EQ(pod.Songs[7].SizeText, u"");
     }
-    EXPECT_NE(pod.Songs[2].SizeText, pod.Songs[1].SizeText); // f01:bbbb.mp3 is F01's bbbb.mp3
-    EXPECT_EQ(pod.Songs[7].SizeText, u"");
 }
 
 } // namespace

@@ -69,6 +69,8 @@ void TiPod::LoadDatabase() {
         Reading = {DatabaseReading::State::Missing, 0, 0, "there is no database file"};
         return;
     }
+    // The song files' sizes are looked up while the database is read and walked.
+    SongFileSizes sizes(DriveRoot);
     std::vector<std::byte> database;
     try {
         if (file) {
@@ -79,7 +81,7 @@ void TiPod::LoadDatabase() {
         Reading = {DatabaseReading::State::Unreadable, 0, 0, error.what()};
         throw;
     }
-    LoadFromBuffer(database);
+    LoadFromBuffer(database, sizes);
     // Its entries follow the database's track items, so it is merged before a shuffle's own.
     PlayCountsProblem = MergePlayCountsFile(DriveRoot, Facts);
     if (shuffle) {
@@ -155,10 +157,13 @@ void TiPod::LoadArtwork() {
 }
 
 void TiPod::LoadFromBuffer(std::span<const std::byte> buffer) {
+    SongFileSizes sizes(DriveRoot);
+    LoadFromBuffer(buffer, sizes);
+}
+
+void TiPod::LoadFromBuffer(std::span<const std::byte> buffer, SongFileSizes& sizes) {
     const ITunesDBReader reader(buffer);
     Forget();
-    // The song files' sizes are looked up while the tracks are walked.
-    SongFileSizes sizes(DriveRoot);
     // Memory for an absurd count or text ends the walk; the reading says so and the songs walked
     // so far stay listed. A failing size lookup leaves the songs after it without a size.
     Reading = reader.ReadDatabase(SectionTable, Songs, Facts).Reading;
@@ -204,10 +209,10 @@ std::u16string TiPod::SizeTextFor(const TSong& song, SongFileSizes& sizes) const
     if (song.Location.empty()) {
         return {};
     }
-    std::optional<std::uint64_t> size = sizes.Find(std::u16string_view(song.Location));
-    if (!size) {
-        size = platform::files::FindSize(SongPath(song));
+    if (const SongFileSizes::SongFile* file = sizes.FindFile(song.Location)) {
+        return file->SizeText;
     }
+    const std::optional<std::uint64_t> size = platform::files::FindSize(SongPath(song));
     return size ? platform::text::AnsiToWide(SizeTextOf(*size)) : std::u16string();
 }
 

@@ -81,6 +81,7 @@ private:
     // Leaves the catalogue without songs or playlists.
     void Forget();
     std::u16string SizeTextFor(const TSong& song, SongFileSizes& sizes) const;
+    void LoadFromBuffer(std::span<const std::byte> buffer, SongFileSizes& sizes);
     bool LoadMediaLibrary();
     void AddShuffleSongs(std::span<const std::byte> database);
 };

@@ -1,9 +1,11 @@
 #include "app/database/song_file_sizes.h"
 
+#include "app/database/size_text.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -20,15 +22,27 @@ bool PlainName(std::string_view name) {
 
 SongFileSizes::SongFileSizes(const std::string& driveRoot) {
     if (!driveRoot.empty())
-        pending_ = std::async(std::launch::async, LookUp, driveRoot);
+        pending_ = std::async(std::launch::async, LookUp, driveRoot, std::cref(stop_));
 }
 
 SongFileSizes::~SongFileSizes() {
+    stop_ = true;
     if (pending_.valid())
         pending_.wait();
 }
 
 std::optional<std::uint64_t> SongFileSizes::Find(std::string_view location) {
+    const SongFile* file = Lookup(location);
+    return file ? std::optional<std::uint64_t>(file->Size) : std::nullopt;
+}
+
+const SongFileSizes::SongFile* SongFileSizes::FindFile(std::u16string_view location) {
+    location_.clear();
+    platform::text::AppendAnsi(location_, location);
+    return Lookup(location_);
+}
+
+const SongFileSizes::SongFile* SongFileSizes::Lookup(std::string_view location) {
     if (pending_.valid()) {
         try {
             folders_ = pending_.get();
@@ -37,30 +51,25 @@ std::optional<std::uint64_t> SongFileSizes::Find(std::string_view location) {
         }
     }
     if (!location.starts_with(MusicLocation))
-        return std::nullopt;
+        return nullptr;
     location.remove_prefix(MusicLocation.size());
     const std::size_t colon = location.find(':');
     if (colon == std::string_view::npos)
-        return std::nullopt;
+        return nullptr;
     const auto folder = folders_.find(location.substr(0, colon));
     if (folder == folders_.end())
-        return std::nullopt;
+        return nullptr;
     const auto file = folder->second.find(location.substr(colon + 1));
-    if (file == folder->second.end())
-        return std::nullopt;
-    return file->second;
+    return file == folder->second.end() ? nullptr : &file->second;
 }
 
-std::optional<std::uint64_t> SongFileSizes::Find(std::u16string_view location) {
-    location_.clear();
-    platform::text::AppendAnsi(location_, location);
-    return Find(std::string_view(location_));
-}
-
-SongFileSizes::Folders SongFileSizes::LookUp(const std::string& driveRoot) {
+SongFileSizes::Folders SongFileSizes::LookUp(const std::string& driveRoot,
+                                             const std::atomic<bool>& stop) {
     Folders folders;
     const std::string music = driveRoot + std::string(MusicFolder);
     for (platform::files::FolderEntry& folder : platform::files::ListFolder(music)) {
+        if (stop)
+            break;
         if (!folder.folder || !PlainName(folder.name))
             continue;
         std::vector<platform::files::FolderEntry> listed =
@@ -69,7 +78,8 @@ SongFileSizes::Folders SongFileSizes::LookUp(const std::string& driveRoot) {
         files.reserve(listed.size());
         for (platform::files::FolderEntry& file : listed) {
             if (PlainName(file.name))
-                files.emplace(std::move(file.name), file.size);
+                files.emplace(std::move(file.name),
+                              SongFile{file.size, platform::text::AnsiToWide(SizeTextOf(file.size))});
         }
     }
     return folders;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -16,7 +17,7 @@ class SongFileSizes {
 public:
     // No lookups for an empty drive root.
     explicit SongFileSizes(const std::string& driveRoot);
-    ~SongFileSizes(); // waits for the lookups
+    ~SongFileSizes(); // stops the lookups at the next folder and waits for them
     SongFileSizes(const SongFileSizes&) = delete;
     SongFileSizes& operator=(const SongFileSizes&) = delete;
 
@@ -24,8 +25,14 @@ public:
     // found a file under exactly that spelling; nullopt for any other, which the file layer
     // then looks up on its own (a name in another letter case, a file outside those folders).
     std::optional<std::uint64_t> Find(std::string_view location);
-    // The same for a location as the database spells it, converted into one buffer for all.
-    std::optional<std::uint64_t> Find(std::u16string_view location);
+    // A file the lookups found, with its size as the catalogue shows it (SizeTextOf), formatted
+    // on the lookups' thread, which is done before the database's walk is.
+    struct SongFile {
+        std::uint64_t Size = 0;
+        std::u16string SizeText;
+    };
+    // The same lookup for a location as the database spells it; nullptr when not found.
+    const SongFile* FindFile(std::u16string_view location);
 
 private:
     // Looked up by a name's view, without a string made for it.
@@ -37,10 +44,12 @@ private:
     };
     // Each folder's files by their short names, which need no memory of their own and hash
     // quickly, rather than by whole locations: a catalogue looks up tens of thousands.
-    using Files = std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>>;
+    using Files = std::unordered_map<std::string, SongFile, Hash, std::equal_to<>>;
     using Folders = std::unordered_map<std::string, Files, Hash, std::equal_to<>>;
-    static Folders LookUp(const std::string& driveRoot);
+    static Folders LookUp(const std::string& driveRoot, const std::atomic<bool>& stop);
+    const SongFile* Lookup(std::string_view location);
 
+    std::atomic<bool> stop_{false}; // a load that failed needs no more sizes
     std::future<Folders> pending_;
     Folders folders_;
     std::string location_; // the last location looked up, in UTF-8
