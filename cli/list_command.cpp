@@ -24,8 +24,9 @@ bool NeedsEscape(char c) {
 void AppendEscaped(std::string& line, std::u16string_view wide) {
     const std::size_t start = line.size();
     platform::text::AppendAnsi(line, wide);
+    // A lambda, not the function itself, so that the test is inlined into the scan.
     const auto first = std::find_if(line.begin() + static_cast<std::ptrdiff_t>(start), line.end(),
-                                    NeedsEscape);
+                                    [](char c) { return NeedsEscape(c); });
     if (first == line.end())
         return;
     const std::size_t at = static_cast<std::size_t>(first - line.begin());
