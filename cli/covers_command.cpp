@@ -71,7 +71,7 @@ int RunCovers(const std::string& folder, const std::string& destination, std::os
     };
     for (const std::size_t song : covers.FirstSongsOfAlbums()) {
         ++albums;
-        const CoverPicture* cover = covers.CoverOfAlbum(song);
+        std::optional<CoverPicture> cover = covers.TakeCoverOfAlbum(song);
         if (!cover) {
             ++withoutCover;
             continue;
@@ -83,7 +83,7 @@ int RunCovers(const std::string& folder, const std::string& destination, std::os
             path = NumberedVariant(planned, n);
         namesUsed.insert(platform::text::NoCaseSortKey(path));
         albumsGiven.push_back(platform::text::WideToAnsi(pod->Songs[song].Album));
-        writer.Write(path, cover->Bytes);
+        writer.Write(path, std::move(cover->Bytes));
         printWritten(writer.TakeWritten());
     }
     printWritten(writer.Finish());

@@ -119,6 +119,15 @@ TEST_F(AlbumCoversTest, AnAlbumsCoverIsThatOfItsFirstSongThatHasOne) {
     }
     EXPECT_EQ(covers.CoverOfAlbum(3), nullptr);
     EXPECT_EQ(covers.CoverOfAlbum(4), nullptr); // no album name, no album cover
+
+    // Handed over, the same cover: first the one kept, then one worked out again.
+    for (int take = 0; take < 2; ++take) {
+        const std::optional<CoverPicture> taken = covers.TakeCoverOfAlbum(2);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(GreenOf(*taken), 0x20);
+    }
+    EXPECT_FALSE(covers.TakeCoverOfAlbum(3));
+    EXPECT_FALSE(covers.TakeCoverOfAlbum(4));
 }
 
 TEST_F(AlbumCoversTest, EachFolderGetsTheCoverOfItsFirstAlbumThatHasOne) {

@@ -70,13 +70,27 @@ const CoverPicture* AlbumCovers::CoverOfAlbum(std::size_t index) {
     if (key.empty())
         return nullptr;
     auto found = albumCovers_.find(key);
-    if (found == albumCovers_.end()) {
-        std::optional<CoverPicture> cover;
-        for (const std::size_t song : songsOfAlbum_.at(key)) {
-            if ((cover = CoverOfSong(song)))
-                break;
-        }
-        found = albumCovers_.emplace(key, std::move(cover)).first;
-    }
+    if (found == albumCovers_.end())
+        found = albumCovers_.emplace(key, FindCoverOfAlbum(key)).first;
     return found->second ? &*found->second : nullptr;
+}
+
+std::optional<CoverPicture> AlbumCovers::TakeCoverOfAlbum(std::size_t index) {
+    const std::string key = AlbumKey(index);
+    if (key.empty())
+        return std::nullopt;
+    if (const auto found = albumCovers_.find(key); found != albumCovers_.end()) {
+        std::optional<CoverPicture> cover = std::move(found->second);
+        albumCovers_.erase(found);
+        return cover;
+    }
+    return FindCoverOfAlbum(key);
+}
+
+std::optional<CoverPicture> AlbumCovers::FindCoverOfAlbum(const std::string& key) {
+    for (const std::size_t song : songsOfAlbum_.at(key)) {
+        if (std::optional<CoverPicture> cover = CoverOfSong(song))
+            return cover;
+    }
+    return std::nullopt;
 }

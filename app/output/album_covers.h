@@ -26,6 +26,9 @@ public:
     // The cover of the first song of the song's album, in catalogue order, that has one; nullptr
     // when none has or the song has no album name.
     const CoverPicture* CoverOfAlbum(std::size_t index);
+    // The same cover handed over and not kept, for a caller that needs each album's once: a
+    // library's covers would otherwise all stay in memory.
+    std::optional<CoverPicture> TakeCoverOfAlbum(std::size_t index);
     // What the songs of one album share: its name and its album artist as {albumartist} reads
     // it, letter case aside; empty for a song without an album name.
     std::string AlbumKey(std::size_t index) const;
@@ -33,6 +36,8 @@ public:
     std::vector<std::size_t> FirstSongsOfAlbums() const;
 
 private:
+    std::optional<CoverPicture> FindCoverOfAlbum(const std::string& key);
+
     const TiPod& pod_;
     std::unique_ptr<ArtworkFiles> files_;
     std::vector<std::string> keys_; // each song's album key
