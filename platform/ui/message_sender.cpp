@@ -24,11 +24,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long the window's thread waits for the next message before it returns to its event loop,
-// and the longest it answers messages without painting or reading input. Between two songs a
-// worker creates and renames a file, a few hundred microseconds; a wait shorter than that sent
-// the window back to its loop, and the worker then waited for a wake-up and a paint per song.
-constexpr auto AnswerWindow = std::chrono::milliseconds(2);
+// and the longest it answers messages without painting or reading input.
+constexpr auto AnswerWindow = std::chrono::microseconds(200);
 constexpr auto AnswerSlice = std::chrono::milliseconds(8);
+// The wait for a sender whose last two messages came less than this apart. Between two small
+// songs from a fast disk a worker creates and renames a file, a few hundred microseconds, and a
+// return to the loop in between cost it a wake-up and a paint per song. A slower sender (songs
+// read over USB) keeps the short wait, so that no core spins for it.
+constexpr auto QuickSenderWindow = std::chrono::milliseconds(2);
 // How long either side spins for its partner before it sleeps. When both threads run, an answer
 // comes within a microsecond or two; for the first part of the window the spinning thread keeps
 // its core, then it yields it, since on a machine busier than its cores the partner may be
@@ -175,15 +178,21 @@ void QtMessageSender::Answer(LRESULT result) {
 void QtMessageSender::Drain() {
     drainQueued_ = false;
     draining_ = true;
-    const auto sliceEnd = Clock::now() + AnswerSlice;
+    const auto start = Clock::now();
+    const auto sliceEnd = start + AnswerSlice;
+    // The message that woke this thread came that long after the last one was answered.
+    bool quickSender = start - lastAnswered_ < QuickSenderWindow;
     for (unsigned handled = 1;; ++handled) {
         if (HandlePosted()) {
             if (handled % 256 == 0 && Clock::now() >= sliceEnd)
                 break;
             continue;
         }
-        const auto waitEnd = std::min(Clock::now() + AnswerWindow, sliceEnd);
-        if (!SpinUntil([this] { return state_.load() == Posted; }, waitEnd))
+        lastAnswered_ = Clock::now();
+        const auto waitEnd =
+            std::min(lastAnswered_ + (quickSender ? QuickSenderWindow : AnswerWindow), sliceEnd);
+        quickSender = SpinUntil([this] { return state_.load() == Posted; }, waitEnd);
+        if (!quickSender)
             break;
     }
     draining_ = false;

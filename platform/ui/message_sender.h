@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace platform::ui {
@@ -63,6 +64,8 @@ private:
     LPARAM lParam_ = 0;
     const std::function<void()>* task_ = nullptr;
     LRESULT result_ = 0;
+    // On the window's thread: when it last answered a message and began to wait for the next.
+    std::chrono::steady_clock::time_point lastAnswered_;
 };
 
 } // namespace platform::ui
