@@ -102,4 +102,33 @@ TEST_F(SongFileSizesTest, TheCatalogueShowsEachSongTheSizeOfItsOwnPath) {
     }
 }
 
+// A catalogue large enough that its two halves get their sizes on two threads: every song has
+// its own, the one in the middle and the last included, and a missing file none.
+TEST(SongFileSizesLargeTest, EverySongOfALargeCatalogueGetsItsOwnSize) {
+    constexpr int kSongs = 4001;
+    itunesdb::DatabaseSpec database;
+    std::vector<std::uint64_t> sizes;
+    testsupport::IPodFolder ipod;
+    for (int i = 0; i < kSongs; ++i) {
+        const std::string location = ":iPod_Control:Music:F0" + std::to_string(i % 3) + ":S" +
+                                     std::to_string(i) + ".mp3";
+        sizes.push_back(MiB + std::uint64_t(i) * 1000);
+        if (i != kSongs / 2)
+            ipod.AddSongFile(location, sizes.back());
+        database.tracks.push_back(
+            itunesdb::Song(SongAt(100 + i, platform::text::AnsiToWide(location))));
+    }
+    ipod.WriteDatabase(itunesdb::WriteITunesDB(database));
+    TiPod pod;
+    pod.DriveRoot = ipod.DriveRoot();
+    pod.LoadDatabase();
+
+    ASSERT_EQ(pod.Songs.size(), std::size_t{kSongs});
+    for (std::size_t i = 0; i < pod.Songs.size(); ++i) {
+        const std::u16string expected =
+            i == kSongs / 2 ? u"" : platform::text::AnsiToWide(SizeTextOf(sizes[i]));
+        ASSERT_EQ(pod.Songs[i].SizeText, expected) << "song " << i;
+    }
+}
+
 } // namespace

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <map>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -167,12 +169,7 @@ void TiPod::LoadFromBuffer(std::span<const std::byte> buffer, SongFileSizes& siz
     // Memory for an absurd count or text ends the walk; the reading says so and the songs walked
     // so far stay listed. A failing size lookup leaves the songs after it without a size.
     Reading = reader.ReadDatabase(SectionTable, Songs, Facts).Reading;
-    try {
-        for (TSong& song : Songs) {
-            song.SizeText = SizeTextFor(song, sizes);
-        }
-    } catch (const std::exception&) {
-    }
+    AddSizeTexts(sizes);
     // A damaged playlist list leaves the songs as they are.
     try {
         Playlists = reader.ReadPlaylists(Songs);
@@ -202,6 +199,34 @@ void TiPod::Forget() {
     Facts = {};
     Playlists = {};
     SongCount = 0;
+}
+
+void TiPod::AddSizeTexts(SongFileSizes& sizes) {
+    sizes.AwaitLookups();
+    const auto addTexts = [this, &sizes](std::size_t begin, std::size_t end) {
+        try {
+            for (std::size_t i = begin; i < end; ++i) {
+                Songs[i].SizeText = SizeTextFor(Songs[i], sizes);
+            }
+        } catch (const std::exception&) {
+        }
+    };
+    // A large catalogue's second half goes to a thread of its own: the lookups' thread is done by
+    // now, and most of the time is spent waiting for memory.
+    constexpr std::size_t kSongsForTwoThreads = 4000;
+    const std::size_t half = Songs.size() >= kSongsForTwoThreads ? Songs.size() / 2 : Songs.size();
+    std::future<void> secondHalf;
+    try {
+        if (half < Songs.size()) {
+            secondHalf = std::async(std::launch::async, addTexts, half, Songs.size());
+        }
+    } catch (const std::system_error&) {
+        addTexts(half, Songs.size()); // no thread to be had
+    }
+    addTexts(0, half);
+    if (secondHalf.valid()) {
+        secondHalf.get();
+    }
 }
 
 std::u16string TiPod::SizeTextFor(const TSong& song, SongFileSizes& sizes) const {

@@ -37,12 +37,14 @@ std::optional<std::uint64_t> SongFileSizes::Find(std::string_view location) {
 }
 
 const SongFileSizes::SongFile* SongFileSizes::FindFile(std::u16string_view location) {
-    location_.clear();
-    platform::text::AppendAnsi(location_, location);
-    return Lookup(location_);
+    // One buffer per thread for every location it converts.
+    thread_local std::string converted;
+    converted.clear();
+    platform::text::AppendAnsi(converted, location);
+    return Lookup(converted);
 }
 
-const SongFileSizes::SongFile* SongFileSizes::Lookup(std::string_view location) {
+void SongFileSizes::AwaitLookups() {
     if (pending_.valid()) {
         try {
             folders_ = pending_.get();
@@ -50,6 +52,10 @@ const SongFileSizes::SongFile* SongFileSizes::Lookup(std::string_view location) 
             // Every song is then looked up on its own.
         }
     }
+}
+
+const SongFileSizes::SongFile* SongFileSizes::Lookup(std::string_view location) {
+    AwaitLookups();
     if (!location.starts_with(MusicLocation))
         return nullptr;
     location.remove_prefix(MusicLocation.size());

@@ -31,8 +31,10 @@ public:
         std::uint64_t Size = 0;
         std::u16string SizeText;
     };
-    // The same lookup for a location as the database spells it; nullptr when not found.
+    // The same lookup for a location as the database spells it; nullptr when not found. Once
+    // AwaitLookups has returned, it may be called from several threads at once.
     const SongFile* FindFile(std::u16string_view location);
+    void AwaitLookups();
 
 private:
     // Looked up by a name's view, without a string made for it.
@@ -52,5 +54,4 @@ private:
     std::atomic<bool> stop_{false}; // a load that failed needs no more sizes
     std::future<Folders> pending_;
     Folders folders_;
-    std::string location_; // the last location looked up, in UTF-8
 };
