@@ -2,6 +2,8 @@
 
 #include "platform/text.h"
 
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -16,6 +18,11 @@ std::u16string DecodeObjectText(std::span<const std::byte> bytes, std::int32_t e
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     std::u16string text(bytes.size() / 2, u'\0');
+    if constexpr (std::endian::native == std::endian::little) {
+        // The file's order is this machine's: a catalogue copies half a million texts.
+        std::memcpy(text.data(), bytes.data(), text.size() * sizeof(char16_t));
+        return text;
+    }
     const std::byte* at = bytes.data();
     for (char16_t& unit : text) {
         unit = static_cast<char16_t>(std::to_integer<unsigned>(at[0]) |
