@@ -92,8 +92,7 @@ TEST_F(SongFileSizesTest, TheCatalogueShowsEachSongTheSizeOfItsOwnPath) {
         ASSERT_EQ(pod.Songs.size(), Locations.size());
         for (const TSong& song : pod.Songs) {
             SCOPED_TRACE(platform::text::WideToAnsi(song.Location));
-            const std::optional<std::uint64_t> size =
-                platform::files::FindSize(pod.SongPath(song));
+            const std::optional<std::uint64_t> size = platform::files::FindSize(pod.SongPath(song));
             EXPECT_EQ(song.SizeText,
                       size ? platform::text::AnsiToWide(SizeTextOf(*size)) : std::u16string());
         }
@@ -110,8 +109,8 @@ TEST(SongFileSizesLargeTest, EverySongOfALargeCatalogueGetsItsOwnSize) {
     std::vector<std::uint64_t> sizes;
     testsupport::IPodFolder ipod;
     for (int i = 0; i < kSongs; ++i) {
-        const std::string location = ":iPod_Control:Music:F0" + std::to_string(i % 3) + ":S" +
-                                     std::to_string(i) + ".mp3";
+        const std::string location =
+            ":iPod_Control:Music:F0" + std::to_string(i % 3) + ":S" + std::to_string(i) + ".mp3";
         sizes.push_back(MiB + std::uint64_t(i) * 1000);
         if (i != kSongs / 2)
             ipod.AddSongFile(location, sizes.back());

@@ -17,7 +17,6 @@
 #include <exception>
 #include <future>
 #include <map>
-#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -220,7 +219,7 @@ void TiPod::AddSizeTexts(SongFileSizes& sizes) {
         if (half < Songs.size()) {
             secondHalf = std::async(std::launch::async, addTexts, half, Songs.size());
         }
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         addTexts(half, Songs.size()); // no thread to be had
     }
     addTexts(0, half);

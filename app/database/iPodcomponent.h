@@ -82,6 +82,7 @@ private:
     void Forget();
     std::u16string SizeTextFor(const TSong& song, SongFileSizes& sizes) const;
     void LoadFromBuffer(std::span<const std::byte> buffer, SongFileSizes& sizes);
+    // Every song's SizeText, from the lookups or, for a file they did not find, its own.
     void AddSizeTexts(SongFileSizes& sizes);
     bool LoadMediaLibrary();
     void AddShuffleSongs(std::span<const std::byte> database);

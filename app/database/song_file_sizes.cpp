@@ -32,7 +32,7 @@ SongFileSizes::~SongFileSizes() {
 }
 
 std::optional<std::uint64_t> SongFileSizes::Find(std::string_view location) {
-    const SongFile* file = Lookup(location);
+    const SongFile* file = Locate(location);
     return file ? std::optional<std::uint64_t>(file->Size) : std::nullopt;
 }
 
@@ -41,7 +41,7 @@ const SongFileSizes::SongFile* SongFileSizes::FindFile(std::u16string_view locat
     thread_local std::string converted;
     converted.clear();
     platform::text::AppendAnsi(converted, location);
-    return Lookup(converted);
+    return Locate(converted);
 }
 
 void SongFileSizes::AwaitLookups() {
@@ -54,7 +54,7 @@ void SongFileSizes::AwaitLookups() {
     }
 }
 
-const SongFileSizes::SongFile* SongFileSizes::Lookup(std::string_view location) {
+const SongFileSizes::SongFile* SongFileSizes::Locate(std::string_view location) {
     AwaitLookups();
     if (!location.starts_with(MusicLocation))
         return nullptr;
@@ -84,8 +84,9 @@ SongFileSizes::Folders SongFileSizes::LookUp(const std::string& driveRoot,
         files.reserve(listed.size());
         for (platform::files::FolderEntry& file : listed) {
             if (PlainName(file.name))
-                files.emplace(std::move(file.name),
-                              SongFile{file.size, platform::text::AnsiToWide(SizeTextOf(file.size))});
+                files.emplace(
+                    std::move(file.name),
+                    SongFile{file.size, platform::text::AnsiToWide(SizeTextOf(file.size))});
         }
     }
     return folders;

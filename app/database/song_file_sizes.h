@@ -49,7 +49,7 @@ private:
     using Files = std::unordered_map<std::string, SongFile, Hash, std::equal_to<>>;
     using Folders = std::unordered_map<std::string, Files, Hash, std::equal_to<>>;
     static Folders LookUp(const std::string& driveRoot, const std::atomic<bool>& stop);
-    const SongFile* Lookup(std::string_view location);
+    const SongFile* Locate(std::string_view location);
 
     std::atomic<bool> stop_{false}; // a load that failed needs no more sizes
     std::future<Folders> pending_;
