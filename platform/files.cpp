@@ -205,6 +205,38 @@ OutputFile::OutputFile(const std::string& path) {
         drives.NoteNames(before, {{NameChange::Added, NameOf(hostPath_)}});
 }
 
+OutputFile::OutputFile(const std::string& path, Unnamed) {
+    if (Hook())
+        return;
+    const auto entry = Drives().Resolve(path);
+    if (!entry)
+        return;
+    hostPath_ = entry->path;
+    const std::size_t slash = hostPath_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : hostPath_.substr(0, slash + 1);
+    // A file system without unnamed files refuses; so does a full one, which the caller then
+    // meets again under the name it writes to.
+    fd_ = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+bool OutputFile::Publish(const std::string& path) {
+    auto& drives = Drives();
+    const auto target = drives.Resolve(path);
+    if (fd_ < 0 || !target || target->exists)
+        return false;
+    const auto before = drives.StampFolderOf(target->path);
+    // Through the descriptor's entry in /proc, which needs no privilege that AT_EMPTY_PATH does.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target->path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (NoRoom(errno))
+            FailNoRoom(kCannotCreate, path);
+        return false;
+    }
+    hostPath_ = target->path;
+    drives.NoteNames(before, {{NameChange::Added, NameOf(hostPath_)}});
+    return true;
+}
+
 OutputFile::~OutputFile() {
     if (fd_ >= 0)
         close(fd_);

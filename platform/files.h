@@ -53,6 +53,12 @@ private:
 class OutputFile {
 public:
     explicit OutputFile(const std::string& path); // create or truncate; "Cannot create file %s"
+    // A file with no name yet in the folder `path` lies in (O_TMPFILE): nobody sees it before
+    // Publish names it, and nothing of it is left when it never is. Not open where the file
+    // system cannot make one, nor while a fault hook watches the file layer (it is told of
+    // files by their names); the caller then writes under a name of its own.
+    struct Unnamed {};
+    OutputFile(const std::string& path, Unnamed);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -61,6 +67,10 @@ public:
     // stored before stays in the file).
     std::size_t Write(const void* buffer, std::size_t count);
     void Close(); // "Stream write error" (or DiskFullError) when the data could not be flushed
+    bool IsOpen() const { return fd_ >= 0; }
+    // Gives an unnamed file the name `path`, which must not exist; false when it exists or the
+    // name cannot be given, DiskFullError when its folder has no room for another name.
+    bool Publish(const std::string& path);
 
     struct CopyCount {
         std::size_t read = 0;   // bytes taken from the source; 0 at its end

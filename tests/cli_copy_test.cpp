@@ -204,6 +204,18 @@ protected:
         return options;
     }
     std::string Dest(const std::string& name) const { return (dest_.Path() / name).string(); }
+    // Whether `process` holds a file open in `folder`: a copy in progress, which may have no
+    // name there before it is whole.
+    static bool WritesInto(pid_t process, const fs::path& folder) {
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+            const fs::path target = fs::read_symlink(entry.path(), error);
+            if (!error && target.string().starts_with(folder.string() + "/"))
+                return true;
+        }
+        return false;
+    }
     std::vector<std::string> DestFiles() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dest_.Path()))
@@ -458,14 +470,14 @@ TEST_F(CliCopyTest, AnInterruptRemovesTheSongInProgressKeepsTheOthersAndSaysWhic
         ASSERT_GT(child, 0);
 
         // Caught in the middle of the big song: the first is in place, the big one is still
-        // being written under its temporary name.
+        // being written, with no name of its own yet.
         bool midway = false;
         ASSERT_TRUE(Eventually([&] {
             kill(child, SIGSTOP);
             int status = 0;
             waitpid(child, &status, WUNTRACED);
-            midway = fs::exists(Dest("First.mp3")) && DestFiles().size() == 2 &&
-                     !fs::exists(Dest("Big.mp3"));
+            midway = fs::exists(Dest("First.mp3")) && !fs::exists(Dest("Big.mp3")) &&
+                     WritesInto(child, dest_.Path());
             if (midway || fs::exists(Dest("Big.mp3")))
                 return true;
             kill(child, SIGCONT);

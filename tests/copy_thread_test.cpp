@@ -8,7 +8,9 @@
 #include "tests/support/scoped_platform.h"
 #include "tests/support/temp_folder.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -125,6 +127,13 @@ protected:
     }
 
     fs::path Out(const std::string& name) const { return pc_.Path() / "out" / name; }
+    static bool MakesUnnamedFiles(const fs::path& folder) {
+        const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        close(fd);
+        return true;
+    }
     std::vector<std::string> OutFiles() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(pc_.Path() / "out"))
@@ -405,7 +414,11 @@ TEST_F(CopyThreadTest, APauseHoldsTheWorkerAtTheNextChunkAndResumingLosesNoByte)
     EXPECT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.Blocks(), kChunk / kBlock);
     EXPECT_FALSE(worker_->Finished());
-    EXPECT_FALSE(fs::exists(Out("Long.mp3"))); // only the hidden temporary file so far
+    EXPECT_FALSE(fs::exists(Out("Long.mp3")));
+    // Where the file system makes files without a name, the copy has none before it is whole.
+    if (MakesUnnamedFiles(pc_.Path() / "out")) {
+        EXPECT_EQ(OutFiles(), std::vector<std::string>{});
+    }
     worker_->Resume();
     worker_->WaitFor();
 

@@ -232,7 +232,17 @@ std::optional<std::string>
 TCopyThread::CopyThroughTemporaryFile(std::size_t index,
                                       std::optional<platform::files::InputFile>& input,
                                       const std::string& destination) {
-    const std::uint64_t sourceSize = input->Size();
+    // A copy that needs no finishing is made with no name at all where the file system can, and
+    // named once whole: no temporary name to make and no rename, which for small songs cost as
+    // much as a tenth of the copy.
+    if (!FinishFile) {
+        platform::files::OutputFile unnamed(destination, platform::files::OutputFile::Unnamed{});
+        if (unnamed.IsOpen()) {
+            CopyInto(input, unnamed, destination);
+            NameCopy(unnamed, destination);
+            return std::nullopt;
+        }
+    }
     TemporaryFile temporary(TemporaryPathFor(destination));
     {
         std::optional<platform::files::OutputFile> output;
@@ -244,26 +254,7 @@ TCopyThread::CopyThroughTemporaryFile(std::size_t index,
             // The user knows the file by its own name, not by the temporary one.
             throw platform::OsError(platform::FormatMessage("Cannot create file %s", destination));
         }
-        // Bytes go to the temporary file a chunk at a time, and each chunk's blocks reach the
-        // window in one message; nobody sees that file before it is complete. Blocks are counted
-        // over the whole file, so however the chunks fall, a file of n bytes is ceil(n / 2048)
-        // blocks and one more for the final empty read.
-        std::uint64_t copied = 0;         // bytes in the temporary file
-        std::uint64_t blocksReported = 0; // the final empty read's block included
-        bool atEnd = false;
-        while (!atEnd) {
-            PassGate();
-            atEnd = CopyChunk(*input, *output, copied, sourceSize, destination);
-            // A chunk that reaches the size the file had at the start is followed at once by
-            // the read that finds its end, so that its last blocks and that read's block travel
-            // in one message.
-            if (!atEnd && copied >= sourceSize)
-                atEnd = CopyChunk(*input, *output, copied, sourceSize, destination);
-            const std::uint64_t blocks = (copied + BlockBytes - 1) / BlockBytes + (atEnd ? 1 : 0);
-            ReportBlocks(blocks - blocksReported);
-            blocksReported = blocks;
-        }
-        input.reset();
+        CopyInto(input, *output, destination);
         output->Close();
     }
     std::optional<std::string> unfinished;
@@ -277,6 +268,52 @@ TCopyThread::CopyThroughTemporaryFile(std::size_t index,
         throw platform::OsError(platform::FormatMessage("Cannot create file %s", destination));
     temporary.Keep();
     return unfinished;
+}
+
+void TCopyThread::CopyInto(std::optional<platform::files::InputFile>& input,
+                           platform::files::OutputFile& output, const std::string& destination) {
+    const std::uint64_t sourceSize = input->Size();
+    // Bytes go to the copy a chunk at a time, and each chunk's blocks reach the window in one
+    // message; nobody sees the copy before it is complete. Blocks are counted over the whole
+    // file, so however the chunks fall, a file of n bytes is ceil(n / 2048) blocks and one more
+    // for the final empty read.
+    std::uint64_t copied = 0;         // bytes in the copy
+    std::uint64_t blocksReported = 0; // the final empty read's block included
+    bool atEnd = false;
+    while (!atEnd) {
+        PassGate();
+        atEnd = CopyChunk(*input, output, copied, sourceSize, destination);
+        // A chunk that reaches the size the file had at the start is followed at once by the
+        // read that finds its end, so that its last blocks and that read's block travel in one
+        // message.
+        if (!atEnd && copied >= sourceSize)
+            atEnd = CopyChunk(*input, output, copied, sourceSize, destination);
+        const std::uint64_t blocks = (copied + BlockBytes - 1) / BlockBytes + (atEnd ? 1 : 0);
+        ReportBlocks(blocks - blocksReported);
+        blocksReported = blocks;
+    }
+    input.reset();
+}
+
+void TCopyThread::NameCopy(platform::files::OutputFile& copy, const std::string& destination) {
+    if (copy.Publish(destination)) {
+        try {
+            copy.Close();
+        } catch (...) {
+            platform::files::DeleteFile(destination); // what the disk holds of it is not whole
+            throw;
+        }
+        return;
+    }
+    // The name is taken (a file this job replaces) or cannot be linked: the copy replaces it
+    // from a temporary name, as a copy that was finished does.
+    TemporaryFile temporary(TemporaryPathFor(destination));
+    if (!copy.Publish(temporary.Path()))
+        throw platform::OsError(platform::FormatMessage("Cannot create file %s", destination));
+    copy.Close();
+    if (!platform::files::RenameFile(temporary.Path(), destination))
+        throw platform::OsError(platform::FormatMessage("Cannot create file %s", destination));
+    temporary.Keep();
 }
 
 void TCopyThread::CopyPlain(const std::string& source, const std::string& temporary) {

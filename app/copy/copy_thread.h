@@ -85,8 +85,13 @@ private:
     std::optional<std::string>
     CopyThroughTemporaryFile(std::size_t index, std::optional<platform::files::InputFile>& input,
                              const std::string& destination);
+    // Copies the whole source into `output`, reporting its blocks, and closes the source.
+    void CopyInto(std::optional<platform::files::InputFile>& input,
+                  platform::files::OutputFile& output, const std::string& destination);
+    // Gives a whole unnamed copy the name `destination` and closes it.
+    void NameCopy(platform::files::OutputFile& copy, const std::string& destination);
     void CopyPlain(const std::string& source, const std::string& temporary);
-    // One chunk into the temporary file; true when the read found the source's end.
+    // One chunk into the copy; true when the read found the source's end.
     bool CopyChunk(platform::files::InputFile& input, platform::files::OutputFile& output,
                    std::uint64_t& copied, std::uint64_t sourceSize, const std::string& destination);
     void ReportBlocks(std::uint64_t blocks);
