@@ -168,12 +168,13 @@ void TiPod::LoadFromBuffer(std::span<const std::byte> buffer, SongFileSizes& siz
     // Memory for an absurd count or text ends the walk; the reading says so and the songs walked
     // so far stay listed. A failing size lookup leaves the songs after it without a size.
     Reading = reader.ReadDatabase(SectionTable, Songs, Facts).Reading;
-    AddSizeTexts(sizes);
-    // A damaged playlist list leaves the songs as they are.
+    // A damaged playlist list leaves the songs as they are. Read before the sizes are awaited,
+    // while the lookups still run.
     try {
         Playlists = reader.ReadPlaylists(Songs);
     } catch (const std::exception&) {
     }
+    AddSizeTexts(sizes);
     SongCount = static_cast<std::int32_t>(Songs.size());
 }
 

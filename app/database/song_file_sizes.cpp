@@ -20,9 +20,10 @@ bool PlainName(std::string_view name) {
 
 } // namespace
 
-SongFileSizes::SongFileSizes(const std::string& driveRoot) {
+SongFileSizes::SongFileSizes(const std::string& driveRoot)
+    : music_(driveRoot + std::string(MusicFolder)) {
     if (!driveRoot.empty())
-        pending_ = std::async(std::launch::async, LookUp, driveRoot, std::cref(stop_));
+        pending_ = std::async(std::launch::async, &SongFileSizes::LookUp, this);
 }
 
 SongFileSizes::~SongFileSizes() {
@@ -45,12 +46,24 @@ const SongFileSizes::SongFile* SongFileSizes::FindFile(std::u16string_view locat
 }
 
 void SongFileSizes::AwaitLookups() {
-    if (pending_.valid()) {
-        try {
-            folders_ = pending_.get();
-        } catch (const std::exception&) {
-            // Every song is then looked up on its own.
-        }
+    if (!pending_.valid())
+        return;
+    // Every song not found is looked up on its own, whatever stopped the lookups.
+    try {
+        // Waiting idle would leave a core unused while folders are still to be read.
+        listed_.wait(false, std::memory_order_acquire);
+        TakeFolders();
+    } catch (const std::exception&) {
+    }
+    try {
+        pending_.get();
+    } catch (const std::exception&) {
+    }
+    try {
+        folders_.reserve(folderNames_.size());
+        for (std::size_t i = 0; i < folderNames_.size(); ++i)
+            folders_.emplace(std::move(folderNames_[i]), std::move(folderFiles_[i]));
+    } catch (const std::exception&) {
     }
 }
 
@@ -69,18 +82,30 @@ const SongFileSizes::SongFile* SongFileSizes::Locate(std::string_view location) 
     return file == folder->second.end() ? nullptr : &file->second;
 }
 
-SongFileSizes::Folders SongFileSizes::LookUp(const std::string& driveRoot,
-                                             const std::atomic<bool>& stop) {
-    Folders folders;
-    const std::string music = driveRoot + std::string(MusicFolder);
-    for (platform::files::FolderEntry& folder : platform::files::ListFolder(music)) {
-        if (stop)
-            break;
-        if (!folder.folder || !PlainName(folder.name))
-            continue;
+void SongFileSizes::LookUp() {
+    try {
+        for (platform::files::FolderEntry& folder : platform::files::ListFolder(music_)) {
+            if (folder.folder && PlainName(folder.name))
+                folderNames_.push_back(std::move(folder.name));
+        }
+        folderFiles_.resize(folderNames_.size());
+    } catch (const std::exception&) {
+        folderNames_.clear();
+        folderFiles_.clear();
+    }
+    // Set whatever happened: a caller may be waiting for it.
+    listed_.store(true, std::memory_order_release);
+    listed_.notify_all();
+    TakeFolders();
+}
+
+void SongFileSizes::TakeFolders() {
+    for (std::size_t i = nextFolder_++; i < folderNames_.size() && !stop_; i = nextFolder_++) {
         std::vector<platform::files::FolderEntry> listed =
-            platform::files::ListFolder(music + "\\" + folder.name);
-        Files& files = folders[std::move(folder.name)];
+            platform::files::ListFolder(music_ + "\\" + folderNames_[i]);
+        // Filled apart and moved in whole: neighbouring folders' maps share cache lines, and two
+        // threads writing to them at once would keep taking those lines from each other.
+        Files files;
         files.reserve(listed.size());
         for (platform::files::FolderEntry& file : listed) {
             if (PlainName(file.name))
@@ -88,6 +113,6 @@ SongFileSizes::Folders SongFileSizes::LookUp(const std::string& driveRoot,
                     std::move(file.name),
                     SongFile{file.size, platform::text::AnsiToWide(SizeTextOf(file.size))});
         }
+        folderFiles_[i] = std::move(files);
     }
-    return folders;
 }

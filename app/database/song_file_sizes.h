@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // The sizes of the files in the folders of an iPod's Music folder, looked up on a thread of its
-// own from the moment the object is made, so that they come while the database is walked. Each
-// folder is read once and its files looked up in the order it lists them, which on a real iPod
-// (cold, over USB) reads each folder from the device once.
+// own from the moment the object is made, so that they come while the database is walked. The
+// folders are taken in the order the Music folder lists them, each read once and its files looked
+// up in the order it lists them, which on a real iPod (cold, over USB) reads each folder from the
+// device once. A caller who awaits the lookups takes the folders still untouched itself.
 class SongFileSizes {
 public:
     // No lookups for an empty drive root.
@@ -48,10 +50,19 @@ private:
     // quickly, rather than by whole locations: a catalogue looks up tens of thousands.
     using Files = std::unordered_map<std::string, SongFile, Hash, std::equal_to<>>;
     using Folders = std::unordered_map<std::string, Files, Hash, std::equal_to<>>;
-    static Folders LookUp(const std::string& driveRoot, const std::atomic<bool>& stop);
+    void LookUp();
+    // Looks up the files of the listed folders that no thread has taken yet.
+    void TakeFolders();
     const SongFile* Locate(std::string_view location);
 
     std::atomic<bool> stop_{false}; // a load that failed needs no more sizes
-    std::future<Folders> pending_;
+    // The Music folder's folders and their files, each filled by the thread that took it. Both
+    // lists are sized before `listed_` is set, and not resized after.
+    std::string music_;
+    std::vector<std::string> folderNames_;
+    std::vector<Files> folderFiles_;
+    std::atomic<bool> listed_{false};
+    std::atomic<std::size_t> nextFolder_{0};
+    std::future<void> pending_;
     Folders folders_;
 };
