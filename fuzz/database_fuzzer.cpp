@@ -159,8 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<DatabaseFile> found = DatabaseFile::Find("e:");
     FUZZ_CHECK(found.has_value());
     try {
-        const Bytes read = found->Read();
-        FUZZ_CHECK(database && read == *database);
+        const platform::files::FileBytes read = found->Read();
+        FUZZ_CHECK(database && std::ranges::equal(read.Bytes(), *database));
         TiPod loaded;
         loaded.DriveRoot = "e:";
         loaded.LoadDatabase();

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace platform::files {
 
@@ -42,6 +44,19 @@ void AdviseHugePages(const std::byte* data, std::size_t size) {
     const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
     if (end > first)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // only advice
+}
+
+// A read lease whose break nobody is told of: a writer then waits until the lease is given back
+// (or the system's lease-break time runs out). The kernel signals a break to the lease's owner
+// with SIGIO, which would end the process; the owner is cleared, and until then the signal is
+// one ignored by default.
+bool TakeQuietReadLease(int fd) {
+    if (fcntl(fd, F_SETSIG, SIGURG) != 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0)
+        return false;
+    if (fcntl(fd, F_SETOWN, 0) == 0)
+        return true;
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    return false;
 }
 
 [[noreturn]] void Fail(const char* pattern, const std::string& windowsPath) {
@@ -122,14 +137,26 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
 }
 
 std::vector<std::byte> ReadWholeFile(const std::string& path) {
+    return InputFile(path).ReadAll();
+}
+
+FileBytes MapWholeFile(const std::string& path) {
     InputFile file(path);
-    std::vector<std::byte> content;
-    content.reserve(file.Size());
-    AdviseHugePages(content.data(), content.capacity());
-    content.resize(file.Size());
-    if (file.Read(content.data(), content.size()) < content.size())
-        Fail(kReadError);
-    return content;
+    // The hook is told of reads, and a mapping makes none.
+    if (!Hook() && TakeQuietReadLease(file.fd_)) {
+        // Sized under the lease: nobody can truncate or extend the file any more.
+        const std::uint64_t size = file.Size();
+        if (size > 0 && size <= SIZE_MAX) {
+            void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd_, 0);
+            if (mapped != MAP_FAILED && madvise(mapped, size, MADV_POPULATE_READ) == 0)
+                return FileBytes(static_cast<const std::byte*>(mapped), size,
+                                 std::exchange(file.fd_, -1));
+            if (mapped != MAP_FAILED)
+                munmap(mapped, size);
+        }
+        fcntl(file.fd_, F_SETLEASE, F_UNLCK);
+    }
+    return FileBytes(file.ReadAll());
 }
 
 InputFile::InputFile(const std::string& path) {
@@ -175,6 +202,17 @@ std::size_t InputFile::Read(void* buffer, std::size_t count) {
     }
     offset_ += got;
     return got;
+}
+
+std::vector<std::byte> InputFile::ReadAll() {
+    const std::uint64_t size = Size();
+    std::vector<std::byte> content;
+    content.reserve(size);
+    AdviseHugePages(content.data(), content.capacity());
+    content.resize(size);
+    if (Read(content.data(), content.size()) < content.size())
+        Fail(kReadError);
+    return content;
 }
 
 std::uint64_t InputFile::Size() const {

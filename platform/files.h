@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,6 +34,13 @@ std::vector<FolderEntry> ListFolder(const std::string& path);
 // The whole file. "Cannot open file %s" when it cannot be opened, "Stream read error" when
 // fewer bytes arrive than its size promised.
 std::vector<std::byte> ReadWholeFile(const std::string& path);
+// The same bytes with the same errors, mapped instead of copied where the file can be held: a
+// read lease (granted unless the file is open for writing, the process may not lease it or its
+// file system has no leases) makes every writer and truncation wait until the bytes are
+// released, so the mapping cannot change or vanish under the reader, and every page is read in
+// at once, so that a failing read is an error here rather than a signal later. Read as
+// ReadWholeFile does otherwise, and whenever a fault hook is installed.
+FileBytes MapWholeFile(const std::string& path);
 
 class InputFile {
 public:
@@ -40,10 +49,13 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     std::size_t Read(void* buffer, std::size_t count); // 0 at the end; "Stream read error"
+    // Every byte of a file not read from yet; "Stream read error" when fewer arrive than its size.
+    std::vector<std::byte> ReadAll();
     std::uint64_t Size() const;
 
 private:
     friend class OutputFile; // copies in the kernel from this file's descriptor
+    friend FileBytes MapWholeFile(const std::string& path);
 
     int fd_ = -1;
     std::string hostPath_;

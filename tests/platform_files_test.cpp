@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -26,8 +27,12 @@ namespace fs = std::filesystem;
 namespace files = platform::files;
 using testsupport::TempFolder;
 
-std::string Text(const std::vector<std::byte>& bytes) {
+std::string Text(std::span<const std::byte> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::string Text(const files::FileBytes& bytes) {
+    return Text(bytes.Bytes());
 }
 
 // e: is a temporary folder; the machine's mounts stay out of it.
@@ -102,18 +107,24 @@ TEST_F(FilesTest, ExistenceAndSizeTellFilesFromFolders) {
     }
 }
 
-TEST_F(FilesTest, ReadWholeFileReadsWhatIsThereOrSaysWhyNot) {
+TEST_F(FilesTest, WholeFileReadersReadWhatIsThereOrSayWhyNot) {
     Write("iPod_Control/iTunes/iTunesDB", "database");
-    EXPECT_EQ(Text(files::ReadWholeFile("e:\\iPod_Control\\iTunes\\itunesdb")), "database");
-    ExpectError([] { files::ReadWholeFile("e:\\iPod_Control\\iTunes\\Missing"); },
-                "Cannot open file e:\\iPod_Control\\iTunes\\Missing");
-    ExpectError([] { files::ReadWholeFile("e:\\iPod_Control"); },
-                "Cannot open file e:\\iPod_Control");
-    ExpectError([] { files::ReadWholeFile("q:\\x"); }, "Cannot open file q:\\x");
-    // A named pipe in place of the database neither hangs nor reads as a file.
     ASSERT_EQ(mkfifo(HostPath("iPod_Control/iTunes/pipe").c_str(), 0600), 0);
-    ExpectError([] { files::ReadWholeFile("e:\\iPod_Control\\iTunes\\pipe"); },
-                "Cannot open file e:\\iPod_Control\\iTunes\\pipe");
+    const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>>
+        readers = {
+            {"read", [](const std::string& path) { return Text(files::ReadWholeFile(path)); }},
+            {"mapped", [](const std::string& path) { return Text(files::MapWholeFile(path)); }},
+        };
+    for (const auto& [name, read] : readers) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read("e:\\iPod_Control\\iTunes\\itunesdb"), "database");
+        for (const std::string path : {"e:\\iPod_Control\\iTunes\\Missing", "e:\\iPod_Control",
+                                       "q:\\x",
+                                       // A named pipe in place of the database neither hangs
+                                       // nor reads as a file.
+                                       "e:\\iPod_Control\\iTunes\\pipe"})
+            ExpectError([&] { read(path); }, "Cannot open file " + path);
+    }
 }
 
 // Fails one kind of operation and remembers the host paths it was shown.
@@ -146,6 +157,69 @@ private:
         return result;
     }
 };
+
+// Whether this file system grants a read lease on a file nobody writes.
+bool GrantsLeases(const std::string& hostPath) {
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool granted = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (fd >= 0)
+        close(fd);
+    return granted;
+}
+
+// Whether a writer may open `hostPath` now, without waiting.
+bool WriterGetsIn(const std::string& hostPath) {
+    const int fd = open(hostPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        close(fd);
+    return fd >= 0;
+}
+
+TEST_F(FilesTest, AMappedFileKeepsWritersOutUntilItsBytesAreReleased) {
+    std::string content(3 << 20, 'x');
+    content.replace(content.size() - 4, 4, "last");
+    Write("iPod_Control/iTunes/iTunesDB", content);
+    const std::string host = HostPath("iPod_Control/iTunes/iTunesDB");
+    if (!GrantsLeases(host))
+        GTEST_SKIP() << "this file system grants no leases";
+
+    files::FileBytes held = files::MapWholeFile("e:\\iPod_Control\\iTunes\\iTunesDB");
+    ASSERT_TRUE(held.IsMapped());
+    EXPECT_EQ(Text(held), content);
+    EXPECT_FALSE(WriterGetsIn(host));
+    files::FileBytes moved = std::move(held);
+    EXPECT_EQ(Text(moved), content);
+    EXPECT_FALSE(WriterGetsIn(host));
+    moved = files::FileBytes();
+    EXPECT_TRUE(WriterGetsIn(host));
+}
+
+TEST_F(FilesTest, AFileThatCannotBeHeldIsReadInstead) {
+    Write("iPod_Control/iTunes/iTunesDB", "database");
+    Write("iPod_Control/iTunes/empty", "");
+    const std::string host = HostPath("iPod_Control/iTunes/iTunesDB");
+    {
+        // Open for writing elsewhere: no lease is granted.
+        const int writer = open(host.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        const files::FileBytes bytes = files::MapWholeFile("e:\\iPod_Control\\iTunes\\iTunesDB");
+        close(writer);
+        EXPECT_FALSE(bytes.IsMapped());
+        EXPECT_EQ(Text(bytes), "database");
+        EXPECT_TRUE(WriterGetsIn(host));
+    }
+    const files::FileBytes empty = files::MapWholeFile("e:\\iPod_Control\\iTunes\\empty");
+    EXPECT_TRUE(empty.Bytes().empty());
+    EXPECT_TRUE(WriterGetsIn(HostPath("iPod_Control/iTunes/empty")));
+
+    // The hook is shown the reads a mapping would not make.
+    ScriptedFaults faults;
+    faults.failReadAt = 0;
+    files::SetFaultHook(&faults);
+    ExpectError([] { files::MapWholeFile("e:\\iPod_Control\\iTunes\\iTunesDB"); },
+                "Stream read error");
+    EXPECT_TRUE(WriterGetsIn(host));
+}
 
 TEST_F(FilesTest, FaultHookFailuresCarryTheProgramsMessages) {
     Write("Music/a.mp3", std::string(5000, 'a'));

@@ -55,10 +55,10 @@ std::optional<DatabaseFile> DatabaseFile::FindIn(const std::string& driveRoot,
     return std::nullopt;
 }
 
-std::vector<std::byte> DatabaseFile::Read() const {
-    std::vector<std::byte> bytes = platform::files::ReadWholeFile(path_);
-    if (compressedName_ && IsCompressedDatabase(bytes)) {
-        return ExpandCompressedDatabase(bytes);
+platform::files::FileBytes DatabaseFile::Read() const {
+    platform::files::FileBytes bytes = platform::files::MapWholeFile(path_);
+    if (compressedName_ && IsCompressedDatabase(bytes.Bytes())) {
+        return platform::files::FileBytes(ExpandCompressedDatabase(bytes.Bytes()));
     }
     return bytes;
 }
@@ -68,7 +68,7 @@ DatabaseReading SurveyDatabase(const std::string& driveRoot) {
     if (!file) {
         return {DatabaseReading::State::Missing, 0, 0, "there is no database file"};
     }
-    std::vector<std::byte> bytes;
+    platform::files::FileBytes bytes;
     try {
         bytes = file->Read();
     } catch (const std::exception& error) {
@@ -77,7 +77,7 @@ DatabaseReading SurveyDatabase(const std::string& driveRoot) {
     SectionEntry table[4];
     std::vector<TSong> songs;
     std::vector<TrackFacts> facts;
-    return ITunesDBReader(bytes).ReadDatabase(table, songs, facts).Reading;
+    return ITunesDBReader(bytes.Bytes()).ReadDatabase(table, songs, facts).Reading;
 }
 
 bool IsCompressedDatabase(std::span<const std::byte> file) {

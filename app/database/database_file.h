@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/database/database_reading.h"
+#include "platform/file_bytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,10 +23,11 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    // The database as the reader walks it: the file's bytes, with the body inflated when an
-    // iTunesCDB says it is compressed. Raises platform::OsError: "Cannot open file %s", and
-    // "Stream read error" for a short read or a body that does not inflate.
-    std::vector<std::byte> Read() const;
+    // The database as the reader walks it: the file's bytes (held unchanged while they live, see
+    // MapWholeFile), with the body inflated when an iTunesCDB says it is compressed. Raises
+    // platform::OsError: "Cannot open file %s", and "Stream read error" for a short read or a
+    // body that does not inflate.
+    platform::files::FileBytes Read() const;
 
 private:
     static std::optional<DatabaseFile> FindIn(const std::string& driveRoot,

@@ -72,7 +72,7 @@ void TiPod::LoadDatabase() {
     }
     // The song files' sizes are looked up while the database is read and walked.
     SongFileSizes sizes(DriveRoot);
-    std::vector<std::byte> database;
+    platform::files::FileBytes database;
     try {
         if (file) {
             database = file->Read();
@@ -82,12 +82,13 @@ void TiPod::LoadDatabase() {
         Reading = {DatabaseReading::State::Unreadable, 0, 0, error.what()};
         throw;
     }
-    LoadFromBuffer(database, sizes);
+    LoadFromBuffer(database.Bytes(), sizes);
     // Its entries follow the database's track items, so it is merged before a shuffle's own.
     PlayCountsProblem = MergePlayCountsFile(DriveRoot, Facts);
     if (shuffle) {
-        AddShuffleSongs(database);
+        AddShuffleSongs(database.Bytes());
     }
+    database = {}; // writers wait while it is held
     LoadArtwork();
 }
 
