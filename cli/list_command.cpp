@@ -22,6 +22,15 @@ bool NeedsEscape(char c) {
 
 // Converted and escaped in place: a list of 50,000 songs makes no string per field.
 void AppendEscaped(std::string& line, std::u16string_view wide) {
+    // Most fields are plain ASCII with nothing to escape, and are narrowed straight in.
+    if (std::all_of(wide.begin(), wide.end(),
+                    [](char16_t unit) { return unit < 0x80 && !NeedsEscape(char(unit)); })) {
+        const std::size_t at = line.size();
+        line.resize(at + wide.size());
+        std::transform(wide.begin(), wide.end(), line.begin() + static_cast<std::ptrdiff_t>(at),
+                       [](char16_t unit) { return char(unit); });
+        return;
+    }
     const std::size_t start = line.size();
     platform::text::AppendAnsi(line, wide);
     // A lambda, not the function itself, so that the test is inlined into the scan.

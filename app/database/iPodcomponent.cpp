@@ -142,6 +142,8 @@ void TiPod::LoadArtwork() {
     try {
         ArtworkFiles files(DriveRoot);
         std::vector<ArtworkImage> images = files.ReadImages();
+        if (images.empty())
+            return;
         std::unordered_map<std::uint64_t, TrackFacts*> bySongId;
         for (TrackFacts& facts : Facts) {
             if (facts.PersistentId != 0)
