@@ -162,15 +162,23 @@ TrackListReading ITunesDBReader::ReadTrackList(const SectionEntry& trackSection,
         songs.reserve(songs.size() + static_cast<std::size_t>(count));
         facts.reserve(facts.size() + static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count && fault == TrackFault::None; ++i) {
-            TSong song;
-            TrackFacts trackFacts;
-            fault = ReadTrack(position, limit, song, trackFacts);
+            // Read in place rather than moved in: a catalogue walks tens of thousands. Both have
+            // their room reserved, so neither can fail to grow and leave the two apart; a track
+            // that is not read whole is taken out of both again.
+            TSong& song = songs.emplace_back();
+            TrackFacts& trackFacts = facts.emplace_back();
+            try {
+                fault = ReadTrack(position, limit, song, trackFacts);
+            } catch (...) {
+                songs.pop_back();
+                facts.pop_back();
+                throw;
+            }
             if (fault == TrackFault::None) {
-                // Both have their room reserved, so neither push can fail and leave the two
-                // apart.
-                songs.push_back(std::move(song));
-                facts.push_back(std::move(trackFacts));
                 result.WholeEnd = position;
+            } else {
+                songs.pop_back();
+                facts.pop_back();
             }
         }
     } catch (const std::bad_alloc&) {
