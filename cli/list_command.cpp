@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <system_error>
@@ -148,19 +149,46 @@ int RunList(const std::string& folder, CatalogueSource source, ListColumns colum
     if (!pod) {
         return status;
     }
+    const auto appendLines = [&pod, columns](std::string& text, std::size_t begin,
+                                             std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            AppendListLine(text, pod->Songs[i], pod->FactsAt(i), columns);
+            text += '\n';
+        }
+    };
+    // A large catalogue's second half is written out on a thread of its own meanwhile, and
+    // printed after the first.
+    constexpr std::size_t SongsForTwoThreads = 4000;
+    const std::size_t songs = pod->Songs.size();
+    const std::size_t half = songs >= SongsForTwoThreads ? songs / 2 : songs;
+    std::future<std::string> secondHalf;
+    try {
+        if (half < songs)
+            secondHalf = std::async(std::launch::async, [&appendLines, half, songs] {
+                std::string text;
+                appendLines(text, half, songs);
+                return text;
+            });
+    } catch (const std::system_error&) {
+    }
     // One buffer, written in pieces of a few hundred kilobytes.
     constexpr std::size_t WriteBytes = std::size_t{256} << 10;
+    constexpr std::size_t SongsPerPiece = 1000;
     std::string text = ListHeaderLine(columns) + '\n';
     text.reserve(WriteBytes + 4096);
-    for (std::size_t i = 0; i < pod->Songs.size(); ++i) {
-        AppendListLine(text, pod->Songs[i], pod->FactsAt(i), columns);
-        text += '\n';
+    const std::size_t firstEnd = secondHalf.valid() ? half : songs;
+    for (std::size_t begin = 0; begin < firstEnd; begin += SongsPerPiece) {
+        appendLines(text, begin, std::min(begin + SongsPerPiece, firstEnd));
         if (text.size() >= WriteBytes) {
             out.write(text.data(), static_cast<std::streamsize>(text.size()));
             text.clear();
         }
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (secondHalf.valid()) {
+        text = secondHalf.get();
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
     out.flush();
     if (DatabaseFault(*pod, folder, "quillmere-cli: ", err)) {
         return kExitFailure;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -122,6 +123,36 @@ TEST(CliListTest, PrintsEverySongInCatalogueOrder) {
         EXPECT_FALSE(run.homeTouched) << "no registry, no drive-map file";
         EXPECT_EQ(testsupport::ReadFile(ipod.DatabasePath()), before);
     }
+}
+
+// Enough songs that the list is written out in two halves at once: each line once, in order,
+// escaped and converted as in a short list.
+TEST(CliListTest, ALargeCatalogueIsPrintedWholeInCatalogueOrder) {
+    constexpr int kSongs = 4001;
+    const std::vector<itunesdb::SongFields> samples = SampleSongs();
+    std::vector<std::string> sampleLines;
+    std::istringstream lines(kSampleLines);
+    for (std::string line; std::getline(lines, line);)
+        sampleLines.push_back(line);
+    std::vector<itunesdb::SongFields> songs;
+    std::string expected = kHeader;
+    for (int i = 0; i < kSongs; ++i) {
+        const std::size_t sample = static_cast<std::size_t>(i) % samples.size();
+        itunesdb::SongFields song = samples[sample];
+        song.title += u" " + AsciiNumber(i);
+        songs.push_back(song);
+        const std::string& line = sampleLines[sample];
+        const std::size_t titleEnd = line.find('\t');
+        expected += line.substr(0, titleEnd) + " " + std::to_string(i) + line.substr(titleEnd) + "\n";
+    }
+    testsupport::IPodFolder ipod(Database(songs));
+    ipod.AddSongFile(":iPod_Control:Music:F00:AAAA.mp3", 3621468);
+
+    const CliRun run = RunCli({"list", ipod.Str()});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(LineCount(run.out), std::size_t{kSongs + 1});
+    EXPECT_EQ(run.out, expected);
 }
 
 TEST(CliListTest, AllFieldsAddsTheTrackFactsAfterTheSongColumns) {
