@@ -2,6 +2,7 @@
 
 #include "platform/drives.h"
 #include "platform/error.h"
+#include "platform/huge_pages.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,17 +34,6 @@ std::atomic<FaultHook*> faultHook{nullptr};
 
 FaultHook* Hook() {
     return faultHook.load(std::memory_order_acquire);
-}
-
-// Memory for a file of tens of megabytes (a large iTunesDB) is asked for in huge pages where the
-// system grants them: in 4 KiB pages its thousands of first touches cost as much as the read.
-void AdviseHugePages(const std::byte* data, std::size_t size) {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // only advice
 }
 
 // A read lease whose break nobody is told of: a writer then waits until the lease is given back
@@ -208,7 +198,7 @@ std::vector<std::byte> InputFile::ReadAll() {
     const std::uint64_t size = Size();
     std::vector<std::byte> content;
     content.reserve(size);
-    AdviseHugePages(content.data(), content.capacity());
+    AdviseHugePages(content.data(), content.capacity()); // a large iTunesDB is tens of MiB
     content.resize(size);
     if (Read(content.data(), content.size()) < content.size())
         Fail(kReadError);

@@ -1,6 +1,7 @@
 #include "app/database/itunesdb_reader.h"
 
 #include "app/database/object_text.h"
+#include "platform/huge_pages.h"
 
 #include <algorithm>
 #include <exception>
@@ -161,6 +162,9 @@ TrackListReading ITunesDBReader::ReadTrackList(const SectionEntry& trackSection,
             std::min<std::int64_t>(*trackCount, bytesLeft / kMinTrackItemLength);
         songs.reserve(songs.size() + static_cast<std::size_t>(count));
         facts.reserve(facts.size() + static_cast<std::size_t>(count));
+        // 50,000 songs take some 25 MiB here.
+        platform::AdviseHugePages(songs.data(), songs.capacity() * sizeof(TSong));
+        platform::AdviseHugePages(facts.data(), facts.capacity() * sizeof(TrackFacts));
         for (std::int64_t i = 0; i < count && fault == TrackFault::None; ++i) {
             // Read in place rather than moved in: a catalogue walks tens of thousands. Both have
             // their room reserved, so neither can fail to grow and leave the two apart; a track
