@@ -299,9 +299,15 @@ struct DriveTable::ListingCache {
 
     // The entry of `folder` named `name`: itself when it exists, else the first that differs
     // only in case or normalisation form; nullopt when there is none (or `folder` is no folder).
-    std::optional<std::string> Match(const std::string& folder, const std::string& name) {
+    // `known`, when given, is what a stat of `folder` found a moment ago.
+    std::optional<std::string> Match(const std::string& folder, const std::string& name,
+                                     const struct stat* known = nullptr) {
         struct stat info {};
-        if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        if (known)
+            info = *known;
+        else if (stat(folder.c_str(), &info) != 0)
+            return std::nullopt;
+        if (!S_ISDIR(info.st_mode))
             return std::nullopt;
         std::string folded = text::NameMatchKey(name);
         const std::int64_t now = Now();
@@ -582,11 +588,17 @@ std::optional<HostEntry> DriveTable::Resolve(std::string_view windowsPath) const
     // that exists as written: only the components below the deepest prefix that exists are
     // matched by listing, so that a lookup lists no folder above the one it is about.
     std::size_t index = parts.empty() ? 0 : parts.size() - 1;
-    while (index > 0 && stat(prefixes[index].c_str(), &info) != 0)
-        --index;
+    bool folderFound = false; // `info` then tells of prefixes[index], which spares its listing a stat
+    for (; index > 0; --index) {
+        if (stat(prefixes[index].c_str(), &info) == 0) {
+            folderFound = true;
+            break;
+        }
+    }
     std::string path = std::move(prefixes[index]);
     for (; index < parts.size(); ++index) {
-        auto name = listings_->Match(path, parts[index]);
+        auto name = listings_->Match(path, parts[index], folderFound ? &info : nullptr);
+        folderFound = false;
         if (!name)
             break;
         path = JoinHost(path, *name);
