@@ -28,7 +28,7 @@ public:
     // then looks up on its own (a name in another letter case, a file outside those folders).
     std::optional<std::uint64_t> Find(std::string_view location);
     // A file the lookups found, with its size as the catalogue shows it (SizeTextOf), formatted
-    // on the lookups' thread, which is done before the database's walk is.
+    // by the thread that read its folder.
     struct SongFile {
         std::uint64_t Size = 0;
         std::u16string SizeText;

@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto AnswerWindow = std::chrono::microseconds(200);
 constexpr auto AnswerSlice = std::chrono::milliseconds(8);
 // The wait for a sender whose last two messages came less than this apart. Between two small
-// songs from a fast disk a worker creates and renames a file, a few hundred microseconds, and a
+// songs from a fast disk a worker creates and names a file, a few hundred microseconds, and a
 // return to the loop in between cost it a wake-up and a paint per song. A slower sender (songs
 // read over USB) keeps the short wait, so that no core spins for it.
 constexpr auto QuickSenderWindow = std::chrono::milliseconds(2);
