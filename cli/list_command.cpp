@@ -13,6 +13,8 @@
 #include <iterator>
 #include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -48,6 +50,13 @@ void AppendEscaped(std::string& line, std::u16string_view wide) {
 void AppendField(std::string& line, std::u16string_view wide) {
     AppendEscaped(line, wide);
     line += '\t';
+}
+
+// Left to the system, which takes the memory back whole as the process ends right after the
+// listing: giving back a large catalogue's strings one by one takes a tenth of the listing.
+void KeepUntilExit(TiPod&& pod) {
+    static auto* const kept = new std::vector<TiPod>();
+    kept->push_back(std::move(pod));
 }
 
 void AppendNumber(std::string& line, std::int64_t number) {
@@ -145,7 +154,7 @@ int RunList(const std::string& folder, CatalogueSource source, ListColumns colum
         return kExitUsage;
     }
     int status = kExitSuccess;
-    const std::optional<TiPod> pod = LoadCatalogue(folder, source, "quillmere-cli: ", err, status);
+    std::optional<TiPod> pod = LoadCatalogue(folder, source, "quillmere-cli: ", err, status);
     if (!pod) {
         return status;
     }
@@ -190,7 +199,9 @@ int RunList(const std::string& folder, CatalogueSource source, ListColumns colum
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
     out.flush();
-    if (DatabaseFault(*pod, folder, "quillmere-cli: ", err)) {
+    const bool fault = DatabaseFault(*pod, folder, "quillmere-cli: ", err);
+    KeepUntilExit(std::move(*pod));
+    if (fault) {
         return kExitFailure;
     }
     return out ? kExitSuccess : kExitFailure;
