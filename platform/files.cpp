@@ -161,9 +161,10 @@ InputFile::InputFile(const std::string& path) {
     fd_ = open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
         Fail(kCannotOpen, path);
+    // Then back to blocking reads: of the flags it was opened with, F_SETFL changes only
+    // O_NONBLOCK, so it needs no F_GETFL first.
     struct stat info {};
-    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) ||
-        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd_, F_SETFL, 0) != 0) {
         close(fd_);
         fd_ = -1;
         Fail(kCannotOpen, path);
