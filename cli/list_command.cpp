@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <filesystem>
 #include <future>
 #include <iterator>
@@ -178,7 +179,8 @@ int RunList(const std::string& folder, CatalogueSource source, ListColumns colum
                 appendLines(text, half, songs);
                 return text;
             });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+        // No thread to be had, whatever the reason: this one writes every line.
     }
     // One buffer, written in pieces of a few hundred kilobytes.
     constexpr std::size_t WriteBytes = std::size_t{256} << 10;
