@@ -154,6 +154,15 @@ InputFile::InputFile(const std::string& path) {
     if (!host)
         Fail(kCannotOpen, path);
     hostPath_ = std::move(*host);
+    Open(path);
+}
+
+InputFile::InputFile(const std::string& path, const HostEntry& resolved)
+    : hostPath_(resolved.path) {
+    Open(path);
+}
+
+void InputFile::Open(const std::string& path) {
     if (auto* hook = Hook(); hook && hook->FailOpen(hostPath_))
         Fail(kCannotOpen, path);
     // Non-blocking, so that a named pipe in place of a file cannot hang the caller; only regular
@@ -169,6 +178,7 @@ InputFile::InputFile(const std::string& path) {
         fd_ = -1;
         Fail(kCannotOpen, path);
     }
+    sizeWhenOpened_ = static_cast<std::uint64_t>(info.st_size);
 }
 
 InputFile::~InputFile() {
@@ -237,15 +247,20 @@ OutputFile::OutputFile(const std::string& path) {
 OutputFile::OutputFile(const std::string& path, Unnamed) {
     if (Hook())
         return;
-    const auto entry = Drives().Resolve(path);
-    if (!entry)
+    // Only the folder is looked up: the file has no name yet, and Publish looks its name up.
+    const std::size_t separator = path.find_last_of("\\/");
+    if (separator == std::string::npos)
+        return; // a name without a folder, which no copy is given
+    const auto folder = Drives().Resolve(std::string_view(path).substr(0, separator));
+    if (!folder || !folder->folder)
         return;
-    hostPath_ = entry->path;
-    const std::size_t slash = hostPath_.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : hostPath_.substr(0, slash + 1);
+    hostPath_ = folder->path;
+    if (!hostPath_.ends_with('/'))
+        hostPath_ += '/';
     // A file system without unnamed files refuses; so does a full one, which the caller then
     // meets again under the name it writes to.
-    fd_ = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd_ = open(hostPath_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    hostPath_ += path.substr(separator + 1);
 }
 
 bool OutputFile::Publish(const std::string& path) {

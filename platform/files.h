@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+struct HostEntry;
+}
+
 // Files addressed by Windows paths ("e:\iPod_Control\iTunes\itunesdb"), resolved through the
 // drive table. Every failure raises platform::OsError with the program's message text; a disk
 // without room left for a new file, folder or byte raises platform::DiskFullError.
@@ -45,6 +49,9 @@ FileBytes MapWholeFile(const std::string& path);
 class InputFile {
 public:
     explicit InputFile(const std::string& path); // "Cannot open file %s"
+    // The same for a path the caller has just resolved through the drive table, which then
+    // needs no second lookup.
+    InputFile(const std::string& path, const HostEntry& resolved);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -52,13 +59,18 @@ public:
     // Every byte of a file not read from yet; "Stream read error" when fewer arrive than its size.
     std::vector<std::byte> ReadAll();
     std::uint64_t Size() const;
+    // The size the file had when it was opened, without asking the system again.
+    std::uint64_t SizeWhenOpened() const { return sizeWhenOpened_; }
 
 private:
     friend class OutputFile; // copies in the kernel from this file's descriptor
     friend FileBytes MapWholeFile(const std::string& path);
 
+    void Open(const std::string& path);
+
     int fd_ = -1;
     std::string hostPath_;
+    std::uint64_t sizeWhenOpened_ = 0;
     std::uint64_t offset_ = 0; // what the fault hook is told
 };
 

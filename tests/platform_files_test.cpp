@@ -289,14 +289,56 @@ TEST_F(FilesTest, FileThatShrinksWhileReadIsAStreamReadError) {
 }
 
 TEST_F(FilesTest, InputFileReadsInBlocksUntilTheEnd) {
-    Write("a.bin", std::string(5000, 'a'));
+    const fs::path host = Write("a.bin", std::string(5000, 'a'));
     files::InputFile in("e:\\A.BIN");
     EXPECT_EQ(in.Size(), 5000u);
+    std::ofstream(host, std::ios::app) << std::string(1000, 'b'); // grows after the open
+    EXPECT_EQ(in.SizeWhenOpened(), 5000u);
+    EXPECT_EQ(in.Size(), 6000u);
     char block[2048];
     EXPECT_EQ(in.Read(block, sizeof block), 2048u);
     EXPECT_EQ(in.Read(block, sizeof block), 2048u);
-    EXPECT_EQ(in.Read(block, sizeof block), 904u);
+    EXPECT_EQ(in.Read(block, sizeof block), 1904u);
     EXPECT_EQ(in.Read(block, sizeof block), 0u);
+
+    // Opened where the caller's own lookup found it, under the name the caller knows.
+    const std::optional<platform::HostEntry> found = platform::Drives().Resolve("e:\\a.BIN");
+    ASSERT_TRUE(found && found->exists);
+    files::InputFile resolved("e:\\a.BIN", *found);
+    EXPECT_EQ(resolved.SizeWhenOpened(), 6000u);
+    fs::create_directories(HostPath("Folder"));
+    const std::optional<platform::HostEntry> folder = platform::Drives().Resolve("e:\\Folder");
+    ASSERT_TRUE(folder);
+    ExpectError([&] { files::InputFile opened("e:\\Folder", *folder); },
+                "Cannot open file e:\\Folder");
+}
+
+// Nobody sees the file before it is named; it goes into the folder whatever the letter case the
+// path spells it in, and never over a name that is taken.
+TEST_F(FilesTest, AnUnnamedFileIsNamedOnlyWhereNoFileIsYet) {
+    Write("Out/Taken.mp3", "taken");
+    files::OutputFile unnamed("e:\\OUT\\New.mp3", files::OutputFile::Unnamed{});
+    if (!unnamed.IsOpen())
+        GTEST_SKIP() << "this file system makes no unnamed files";
+    EXPECT_EQ(unnamed.Write("new", 3), 3u);
+    EXPECT_FALSE(fs::exists(HostPath("Out/New.mp3")));
+    ASSERT_TRUE(unnamed.Publish("e:\\OUT\\New.mp3"));
+    unnamed.Close();
+    EXPECT_EQ(testsupport::ReadFile(HostPath("Out/New.mp3")), "new");
+
+    files::OutputFile clash("e:\\out\\taken.MP3", files::OutputFile::Unnamed{});
+    ASSERT_TRUE(clash.IsOpen());
+    EXPECT_FALSE(clash.Publish("e:\\out\\taken.MP3"));
+    EXPECT_EQ(testsupport::ReadFile(HostPath("Out/Taken.mp3")), "taken");
+
+    // Without a folder to lie in, no unnamed file: the caller writes under a name instead.
+    for (const char* nowhere : {"e:\\Missing\\x.mp3", "e:\\Out\\Taken.mp3\\x.mp3", "q:\\x.mp3"})
+        EXPECT_FALSE(files::OutputFile(nowhere, files::OutputFile::Unnamed{}).IsOpen()) << nowhere;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(HostPath("Out")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"New.mp3", "Taken.mp3"}));
 }
 
 TEST_F(FilesTest, OutputFileCreatesOrTruncates) {

@@ -173,7 +173,9 @@ void TCopyThread::CopyEntry(std::size_t index) {
         return;
     }
     const std::string& source = (*CopySources)[index];
-    if (!platform::files::FileExists(source)) {
+    // Looked up once, and opened where the lookup found it.
+    const std::optional<platform::HostEntry> found = platform::Drives().Resolve(source);
+    if (!found || !found->exists || found->folder) {
         SetResult(index, CopyOutcome::MissingSource, "Source file not found: " + source);
         return;
     }
@@ -181,40 +183,47 @@ void TCopyThread::CopyEntry(std::size_t index) {
     ShowStatus("Copying " + (*CopyNames)[index] + "...");
 
     std::optional<platform::files::InputFile> input;
-    input.emplace(source);
+    input.emplace(source, *found);
     const std::string& planned = (*CopyTargets)[index];
-    std::optional<std::string> destination = ChooseDestination(planned, plan);
+    std::optional<Destination> destination = ChooseDestination(planned, plan);
     if (!destination) {
         SetResult(index, CopyOutcome::Failed, "No free numbered name for " + planned);
         return;
     }
     MadeFolders folders(MakeFolders
-                            ? platform::files::CreateFolders(DestinationFolder(*destination))
+                            ? platform::files::CreateFolders(DestinationFolder(destination->path))
                             : std::vector<std::string>());
     std::optional<std::string> unfinished;
     try {
-        unfinished = CopyBlocks(index, input, *destination);
+        unfinished = CopyBlocks(index, input, destination->path);
     } catch (const ShortWrite& failure) {
         SetResult(index, CopyOutcome::Failed, failure.reason);
         return;
     }
     folders.Keep();
 
-    written_.insert(WrittenKey(*destination));
-    (*CopyTargets)[index] = std::move(*destination);
+    written_.insert(std::move(destination->key));
+    (*CopyTargets)[index] = std::move(destination->path);
     SetResult(index, CopyOutcome::Copied,
               unfinished ? kDetailsNotWritten + *unfinished : std::string());
 }
 
-std::optional<std::string> TCopyThread::ChooseDestination(const std::string& planned,
-                                                          EntryPlan plan) const {
+std::optional<TCopyThread::Destination> TCopyThread::ChooseDestination(const std::string& planned,
+                                                                       EntryPlan plan) const {
     const bool overwrite = overwriteExisting_.load() || plan == EntryPlan::Replace;
-    if (!platform::files::FileExists(planned))
-        return planned;
+    // The lookup that tells whether the name is taken also gives the key the copy is kept under.
+    const std::optional<platform::HostEntry> found = platform::Drives().Resolve(planned);
+    std::string key = WrittenKey(found ? found->path : planned);
+    if (!found || !found->exists || found->folder)
+        return Destination{planned, std::move(key)};
     // A file this job wrote is never replaced by a later one of the same job.
-    if (overwrite && !written_.contains(WrittenKey(planned)))
-        return planned;
-    return CreateNewOutputPathName(planned);
+    if (overwrite && !written_.contains(key))
+        return Destination{planned, std::move(key)};
+    std::optional<std::string> numbered = CreateNewOutputPathName(planned);
+    if (!numbered)
+        return std::nullopt;
+    key = WrittenKey(platform::Drives().ToHostPath(*numbered).value_or(*numbered));
+    return Destination{std::move(*numbered), std::move(key)};
 }
 
 std::optional<std::string> TCopyThread::CopyBlocks(std::size_t index,
@@ -272,7 +281,7 @@ TCopyThread::CopyThroughTemporaryFile(std::size_t index,
 
 void TCopyThread::CopyInto(std::optional<platform::files::InputFile>& input,
                            platform::files::OutputFile& output, const std::string& destination) {
-    const std::uint64_t sourceSize = input->Size();
+    const std::uint64_t sourceSize = input->SizeWhenOpened();
     // Bytes go to the copy a chunk at a time, and each chunk's blocks reach the window in one
     // message; nobody sees the copy before it is complete. Blocks are counted over the whole
     // file, so however the chunks fall, a file of n bytes is ceil(n / 2048) blocks and one more
@@ -409,6 +418,6 @@ void TCopyThread::SetResult(std::size_t index, CopyOutcome outcome, std::string 
         (*CopyResults)[index] = CopyResult{outcome, std::move(reason)};
 }
 
-std::string TCopyThread::WrittenKey(const std::string& path) {
-    return platform::text::FoldCase(platform::Drives().ToHostPath(path).value_or(path));
+std::string TCopyThread::WrittenKey(const std::string& hostPath) {
+    return platform::text::FoldCase(hostPath);
 }

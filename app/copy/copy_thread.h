@@ -15,10 +15,11 @@
 #include <vector>
 
 // Copies a job's files from the iPod on a thread of its own, reporting every 2048-byte block to
-// the main window, the blocks of a chunk in one message. Each file is written to a temporary file beside its destination and renamed
-// into place only when complete, so a failure or an abandoned job never leaves a partial file
-// under a song's name nor harms a file it was to replace. A destination without room left
-// stops the job: that entry and every later one are DiskFull.
+// the main window, the blocks of a chunk in one message. Each file is written to a temporary
+// file beside its destination and renamed into place only when complete, so a failure or an
+// abandoned job never leaves a partial file under a song's name nor harms a file it was to
+// replace. A destination without room left stops the job: that entry and every later one are
+// DiskFull.
 class TCopyThread : public platform::TThread {
 public:
     static constexpr std::size_t BlockBytes = 2048;
@@ -74,9 +75,15 @@ protected:
     void Execute() override;
 
 private:
+    // Where a file goes, and the key of that place among the files this job wrote.
+    struct Destination {
+        std::string path;
+        std::string key;
+    };
+
     std::int64_t TotalOfExistingSources() const;
     void CopyEntry(std::size_t index);
-    std::optional<std::string> ChooseDestination(const std::string& planned, EntryPlan plan) const;
+    std::optional<Destination> ChooseDestination(const std::string& planned, EntryPlan plan) const;
     EntryPlan PlanOf(std::size_t index) const;
     // Returns why FinishFile could not finish the file; nullopt when it did or is not set.
     std::optional<std::string> CopyBlocks(std::size_t index,
@@ -101,7 +108,7 @@ private:
     void ShowStatus(const std::string& text);
     void DeliverStatus();
     void SetResult(std::size_t index, CopyOutcome outcome, std::string reason);
-    static std::string WrittenKey(const std::string& path);
+    static std::string WrittenKey(const std::string& hostPath);
 
     platform::MessageSender& mainWindow_;
     const std::atomic<bool>& overwriteExisting_;
