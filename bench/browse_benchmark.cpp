@@ -3,15 +3,19 @@
 #include "app/FrmMain.h"
 #include "app/component/ITunesStringGrid.h"
 #include "app/database/iPodcomponent.h"
+#include "app/database/itunesdb_reader.h"
 #include "bench/bench_ipod.h"
 #include "bench/child_process.h"
 #include "bench/stopwatch.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <array>
 #include <cstdio>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -67,6 +71,25 @@ double TimeStats(const std::vector<std::string>& files) {
     return seconds;
 }
 
+// The least a load does on two cores: the database read and walked into songs on this thread
+// while another looks up the size of every song file, with nothing joined or formatted.
+double TimeWalkBesideStats(const std::vector<std::string>& files) {
+    const Stopwatch stopwatch;
+    auto stats = std::async(std::launch::async, [&files] { return TimeStats(files); });
+    const platform::files::FileBytes database =
+        platform::files::MapWholeFile("e:\\iPod_Control\\iTunes\\iTunesDB");
+    std::vector<TSong> songs;
+    std::vector<TrackFacts> facts;
+    std::array<SectionEntry, 4> sections{};
+    ITunesDBReader(database.Bytes()).ReadDatabase(sections, songs, facts);
+    stats.get();
+    const double seconds = stopwatch.Seconds();
+    if (songs.size() != files.size())
+        throw std::runtime_error("the walk found " + std::to_string(songs.size()) + " songs, not " +
+                                 std::to_string(files.size()));
+    return seconds;
+}
+
 } // namespace
 
 void RunBrowseBenchmark(BenchMachine& machine, int tracks) {
@@ -83,13 +106,15 @@ void RunBrowseBenchmark(BenchMachine& machine, int tracks) {
     window.GetiPodDriver(); // lists e: and sets PodReady, as plugging the iPod in would
 
     // The floor of a load: a bare stat of every song file, in the database's order. Against it,
-    // in alternating rounds, the window's load (the database read, every size looked up) and
+    // in alternating rounds, the database walked beside those stats (what no load can do
+    // without), the window's load (the database read, every size looked up and joined) and
     // quillmere-cli list (the same, plus its start and every song printed).
     const std::vector<std::string> songFiles = SongFiles(ipod);
     const std::string listed = (machine.Root() / "list.txt").string();
-    std::vector<double> stats, loads, lists;
+    std::vector<double> stats, floors, loads, lists;
     for (int round = 0; round < Rounds; ++round) {
         stats.push_back(TimeStats(songFiles));
+        floors.push_back(TimeWalkBesideStats(songFiles));
         const Stopwatch stopwatch;
         window.SelectedDrive = u"e:";
         window.LoadSelectedPod("FormShow:");
@@ -99,10 +124,11 @@ void RunBrowseBenchmark(BenchMachine& machine, int tracks) {
     }
     const double stat = Median(stats);
     PrintFigure("stat", stat);
+    PrintFigure("walk_beside_stat", Median(floors));
     PrintFigure("load", Median(loads));
     PrintFigure("cli_list", Median(lists));
-    std::printf("ratio_load_stat %.2f\nratio_list_stat %.2f\n", Median(loads) / stat,
-                Median(lists) / stat);
+    std::printf("ratio_walk_beside_stat %.2f\nratio_load_stat %.2f\nratio_list_stat %.2f\n",
+                Median(floors) / stat, Median(loads) / stat, Median(lists) / stat);
     if (window.iPod.GetSongCount() != tracks)
         throw std::runtime_error("the catalogue holds " +
                                  std::to_string(window.iPod.GetSongCount()) + " songs, not " +
