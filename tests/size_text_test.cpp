@@ -28,6 +28,11 @@ TEST(SizeTextOfTest, CutsTheGeneralFormAfterTwoDecimals) {
         {1048576000, "1000MB", "1000MB"},
         {3000000000ull, "2861.02MB", "2861,02294921875MB"}, // beyond 32 bits
         {18446744073709551615ull, "17592186044416MB", "17592186044416MB"},
+        // A 16th digit of exactly 5 rounds the 15th to even, anything beyond it rounds up.
+        {1294538259841024ull, "1234567890.01MB", "1234567890,01562MB"},
+        {1294538259873792ull, "1234567890.04MB", "1234567890,04688MB"},
+        {1294538259841025ull, "1234567890.01MB", "1234567890,01563MB"},
+        {1048575, "0.99MB", "0,999999046325684MB"},
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.bytes);
