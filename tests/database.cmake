@@ -7,6 +7,7 @@ quillmere_test(database_file_test SOURCES database_file_test.cpp LIBS quillmere_
 quillmere_test(audio_format_test SOURCES audio_format_test.cpp LIBS quillmere_core quillmere_dbwriter)
 quillmere_test(song_file_scan_test SOURCES song_file_scan_test.cpp LIBS quillmere_core quillmere_dbwriter)
 quillmere_test(size_text_test SOURCES size_text_test.cpp LIBS quillmere_core)
+quillmere_test(folder_file_table_test SOURCES folder_file_table_test.cpp LIBS quillmere_core)
 quillmere_test(itunessd_reader_test SOURCES itunessd_reader_test.cpp LIBS quillmere_core quillmere_dbwriter)
 quillmere_test(shuffle_songs_test SOURCES shuffle_songs_test.cpp LIBS quillmere_core quillmere_dbwriter)
 quillmere_test(media_library_reader_test SOURCES media_library_reader_test.cpp LIBS quillmere_core quillmere_dbwriter SQLite::SQLite3)

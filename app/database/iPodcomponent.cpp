@@ -237,7 +237,7 @@ std::u16string TiPod::SizeTextFor(const TSong& song, SongFileSizes& sizes) const
     if (song.Location.empty()) {
         return {};
     }
-    if (const SongFileSizes::SongFile* file = sizes.FindFile(song.Location)) {
+    if (const FolderFile* file = sizes.FindFile(song.Location)) {
         return file->SizeText;
     }
     const std::optional<std::uint64_t> size = platform::files::FindSize(SongPath(song));

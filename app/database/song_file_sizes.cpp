@@ -33,11 +33,11 @@ SongFileSizes::~SongFileSizes() {
 }
 
 std::optional<std::uint64_t> SongFileSizes::Find(std::string_view location) {
-    const SongFile* file = Locate(location);
+    const FolderFile* file = Locate(location);
     return file ? std::optional<std::uint64_t>(file->Size) : std::nullopt;
 }
 
-const SongFileSizes::SongFile* SongFileSizes::FindFile(std::u16string_view location) {
+const FolderFile* SongFileSizes::FindFile(std::u16string_view location) {
     // One buffer per thread for every location it converts.
     thread_local std::string converted;
     converted.clear();
@@ -67,7 +67,7 @@ void SongFileSizes::AwaitLookups() {
     }
 }
 
-const SongFileSizes::SongFile* SongFileSizes::Locate(std::string_view location) {
+const FolderFile* SongFileSizes::Locate(std::string_view location) {
     AwaitLookups();
     if (!location.starts_with(MusicLocation))
         return nullptr;
@@ -78,8 +78,7 @@ const SongFileSizes::SongFile* SongFileSizes::Locate(std::string_view location) 
     const auto folder = folders_.find(location.substr(0, colon));
     if (folder == folders_.end())
         return nullptr;
-    const auto file = folder->second.find(location.substr(colon + 1));
-    return file == folder->second.end() ? nullptr : &file->second;
+    return folder->second.Find(location.substr(colon + 1));
 }
 
 void SongFileSizes::LookUp() {
@@ -103,15 +102,13 @@ void SongFileSizes::TakeFolders() {
     for (std::size_t i = nextFolder_++; i < folderNames_.size() && !stop_; i = nextFolder_++) {
         std::vector<platform::files::FolderEntry> listed =
             platform::files::ListFolder(music_ + "\\" + folderNames_[i]);
-        // Filled apart and moved in whole: neighbouring folders' maps share cache lines, and two
+        // Filled apart and moved in whole: neighbouring folders' tables share cache lines, and two
         // threads writing to them at once would keep taking those lines from each other.
-        Files files;
-        files.reserve(listed.size());
+        FolderFileTable files(listed.size());
         for (platform::files::FolderEntry& file : listed) {
             if (PlainName(file.name))
-                files.emplace(
-                    std::move(file.name),
-                    SongFile{file.size, platform::text::AnsiToWide(SizeTextOf(file.size))});
+                files.Add(std::move(file.name),
+                          {file.size, platform::text::AnsiToWide(SizeTextOf(file.size))});
         }
         folderFiles_[i] = std::move(files);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/database/folder_file_table.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -27,15 +29,11 @@ public:
     // found a file under exactly that spelling; nullopt for any other, which the file layer
     // then looks up on its own (a name in another letter case, a file outside those folders).
     std::optional<std::uint64_t> Find(std::string_view location);
-    // A file the lookups found, with its size as the catalogue shows it (SizeTextOf), formatted
-    // by the thread that read its folder.
-    struct SongFile {
-        std::uint64_t Size = 0;
-        std::u16string SizeText;
-    };
-    // The same lookup for a location as the database spells it; nullptr when not found. Once
-    // AwaitLookups has returned, it may be called from several threads at once.
-    const SongFile* FindFile(std::u16string_view location);
+    // The same lookup for a location as the database spells it, giving the file with its size
+    // as the catalogue shows it (SizeTextOf), formatted by the thread that read its folder;
+    // nullptr when not found. Once AwaitLookups has returned, it may be called from several
+    // threads at once.
+    const FolderFile* FindFile(std::u16string_view location);
     void AwaitLookups();
 
 private:
@@ -48,19 +46,18 @@ private:
     };
     // Each folder's files by their short names, which need no memory of their own and hash
     // quickly, rather than by whole locations: a catalogue looks up tens of thousands.
-    using Files = std::unordered_map<std::string, SongFile, Hash, std::equal_to<>>;
-    using Folders = std::unordered_map<std::string, Files, Hash, std::equal_to<>>;
+    using Folders = std::unordered_map<std::string, FolderFileTable, Hash, std::equal_to<>>;
     void LookUp();
     // Looks up the files of the listed folders that no thread has taken yet.
     void TakeFolders();
-    const SongFile* Locate(std::string_view location);
+    const FolderFile* Locate(std::string_view location);
 
     std::atomic<bool> stop_{false}; // a load that failed needs no more sizes
     // The Music folder's folders and their files, each filled by the thread that took it. Both
     // lists are sized before `listed_` is set, and not resized after.
     std::string music_;
     std::vector<std::string> folderNames_;
-    std::vector<Files> folderFiles_;
+    std::vector<FolderFileTable> folderFiles_;
     std::atomic<bool> listed_{false};
     std::atomic<std::size_t> nextFolder_{0};
     std::future<void> pending_;
