@@ -79,6 +79,16 @@ std::string NameOf(const std::string& hostPath) {
     return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
+// The Windows path of the folder holding `path`; empty when it has none.
+std::string WindowsParent(std::string_view path) {
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+        path.remove_suffix(1);
+    const std::size_t last = path.find_last_of("\\/:");
+    if (last == std::string_view::npos || path[last] == ':')
+        return {};
+    return std::string(path.substr(0, last));
+}
+
 } // namespace
 
 bool FileExists(const std::string& path) {
@@ -248,10 +258,10 @@ OutputFile::OutputFile(const std::string& path, Unnamed) {
     if (Hook())
         return;
     // Only the folder is looked up: the file has no name yet, and Publish looks its name up.
-    const std::size_t separator = path.find_last_of("\\/");
-    if (separator == std::string::npos)
+    const std::string parent = WindowsParent(path);
+    if (parent.empty())
         return; // a name without a folder, which no copy is given
-    const auto folder = Drives().Resolve(std::string_view(path).substr(0, separator));
+    const auto folder = Drives().Resolve(parent);
     if (!folder || !folder->folder)
         return;
     hostPath_ = folder->path;
@@ -260,7 +270,7 @@ OutputFile::OutputFile(const std::string& path, Unnamed) {
     // A file system without unnamed files refuses; so does a full one, which the caller then
     // meets again under the name it writes to.
     fd_ = open(hostPath_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    hostPath_ += path.substr(separator + 1);
+    hostPath_ += path.substr(parent.size() + 1);
 }
 
 bool OutputFile::Publish(const std::string& path) {
@@ -399,16 +409,6 @@ bool DeleteFile(const std::string& path) {
 }
 
 namespace {
-
-// The Windows path of the folder holding `path`; empty when it has none.
-std::string WindowsParent(std::string_view path) {
-    while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
-        path.remove_suffix(1);
-    const std::size_t last = path.find_last_of("\\/:");
-    if (last == std::string_view::npos || path[last] == ':')
-        return {};
-    return std::string(path.substr(0, last));
-}
 
 // Makes `path` and the missing folders above it; adds the host path of each one made to `made`.
 void CreateFolderChain(const std::string& path, std::vector<std::string>& made) {
