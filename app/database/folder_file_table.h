@@ -24,7 +24,6 @@ public:
     void Add(std::string name, FolderFile file);
     // The file of exactly this name; nullptr when there is none.
     const FolderFile* Find(std::string_view name) const;
-    std::size_t Count() const { return count_; }
 
 private:
     struct Slot {
