@@ -48,6 +48,33 @@ std::u16string* TextSlot(std::int32_t type, TSong& song, TrackFacts& facts) {
     }
 }
 
+// Keeps the tracks in two lists that grow together. Each is read in place rather than moved
+// in: a catalogue walks tens of thousands.
+class CatalogueSink : public TrackSink {
+public:
+    CatalogueSink(std::vector<TSong>& songs, std::vector<TrackFacts>& facts)
+        : songs_(songs), facts_(facts) {}
+
+    // Both have their room made, so neither can fail to grow and leave the two apart.
+    void Expect(std::size_t count) override {
+        songs_.reserve(songs_.size() + count);
+        facts_.reserve(facts_.size() + count);
+        // 50,000 songs take some 25 MiB here.
+        platform::AdviseHugePages(songs_.data(), songs_.capacity() * sizeof(TSong));
+        platform::AdviseHugePages(facts_.data(), facts_.capacity() * sizeof(TrackFacts));
+    }
+    Slot Next() override { return {songs_.emplace_back(), facts_.emplace_back()}; }
+    void Keep() override {}
+    void Drop() override {
+        songs_.pop_back();
+        facts_.pop_back();
+    }
+
+private:
+    std::vector<TSong>& songs_;
+    std::vector<TrackFacts>& facts_;
+};
+
 // Numbers of the track item header, by offset.
 constexpr std::int64_t kCompilationOffset = 30; // one byte
 constexpr std::int64_t kLengthOffset = 40;
@@ -112,6 +139,12 @@ bool ITunesDBReader::ReadSections(std::span<SectionEntry, 4> table) const {
 TrackListReading ITunesDBReader::ReadDatabase(std::span<SectionEntry, 4> table,
                                               std::vector<TSong>& songs,
                                               std::vector<TrackFacts>& facts) const {
+    CatalogueSink tracks(songs, facts);
+    return ReadDatabase(table, tracks);
+}
+
+TrackListReading ITunesDBReader::ReadDatabase(std::span<SectionEntry, 4> table,
+                                              TrackSink& tracks) const {
     TrackListReading result;
     if (buffer_.empty()) {
         result.Reading = {DatabaseReading::State::Empty, 0, 0, "the file is empty"};
@@ -121,12 +154,18 @@ TrackListReading ITunesDBReader::ReadDatabase(std::span<SectionEntry, 4> table,
         result.Reading = {DatabaseReading::State::Unreadable, 0, 0, "no track list"};
         return result;
     }
-    return ReadTrackList(table[1], songs, facts);
+    return ReadTrackList(table[1], tracks);
 }
 
 TrackListReading ITunesDBReader::ReadTrackList(const SectionEntry& trackSection,
                                                std::vector<TSong>& songs,
                                                std::vector<TrackFacts>& facts) const {
+    CatalogueSink tracks(songs, facts);
+    return ReadTrackList(trackSection, tracks);
+}
+
+TrackListReading ITunesDBReader::ReadTrackList(const SectionEntry& trackSection,
+                                               TrackSink& tracks) const {
     TrackListReading result;
     DatabaseReading& reading = result.Reading;
     const std::int64_t listStart =
@@ -153,36 +192,28 @@ TrackListReading ITunesDBReader::ReadTrackList(const SectionEntry& trackSection,
 
     std::int64_t position = listStart + *listHeaderLength;
     result.WholeEnd = position;
-    const std::size_t songsBefore = songs.size();
+    std::int32_t songsRead = 0;
     TrackFault fault = TrackFault::None;
     try {
-        // A count the remaining bytes cannot back is never allocated for.
+        // A count the remaining bytes cannot back is never made room for.
         const std::int64_t bytesLeft = std::clamp<std::int64_t>(limit - position, 0, limit);
         const std::int64_t count =
             std::min<std::int64_t>(*trackCount, bytesLeft / kMinTrackItemLength);
-        songs.reserve(songs.size() + static_cast<std::size_t>(count));
-        facts.reserve(facts.size() + static_cast<std::size_t>(count));
-        // 50,000 songs take some 25 MiB here.
-        platform::AdviseHugePages(songs.data(), songs.capacity() * sizeof(TSong));
-        platform::AdviseHugePages(facts.data(), facts.capacity() * sizeof(TrackFacts));
+        tracks.Expect(static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count && fault == TrackFault::None; ++i) {
-            // Read in place rather than moved in: a catalogue walks tens of thousands. Both have
-            // their room reserved, so neither can fail to grow and leave the two apart; a track
-            // that is not read whole is taken out of both again.
-            TSong& song = songs.emplace_back();
-            TrackFacts& trackFacts = facts.emplace_back();
+            const TrackSink::Slot slot = tracks.Next();
             try {
-                fault = ReadTrack(position, limit, song, trackFacts);
+                fault = ReadTrack(position, limit, slot.Song, slot.Facts);
             } catch (...) {
-                songs.pop_back();
-                facts.pop_back();
+                tracks.Drop();
                 throw;
             }
             if (fault == TrackFault::None) {
+                tracks.Keep();
+                ++songsRead;
                 result.WholeEnd = position;
             } else {
-                songs.pop_back();
-                facts.pop_back();
+                tracks.Drop();
             }
         }
     } catch (const std::bad_alloc&) {
@@ -190,7 +221,7 @@ TrackListReading ITunesDBReader::ReadTrackList(const SectionEntry& trackSection,
     } catch (const std::exception& error) {
         reading.Problem = error.what();
     }
-    reading.SongsRead = static_cast<std::int32_t>(songs.size() - songsBefore);
+    reading.SongsRead = songsRead;
     switch (fault) {
     case TrackFault::ItemTooShort:
         reading.Problem = "a track item is shorter than its own fields";

@@ -19,6 +19,23 @@ struct TrackListReading {
     std::int64_t WholeEnd = 0;
 };
 
+// Takes the tracks of a walk one at a time. Each is read into the song and facts that Next()
+// hands out, fresh ones, and Keep() or Drop() then says whether it was read whole.
+class TrackSink {
+public:
+    struct Slot {
+        TSong& Song;
+        TrackFacts& Facts;
+    };
+
+    virtual ~TrackSink() = default;
+    // No more than `count` tracks follow.
+    virtual void Expect(std::size_t count) = 0;
+    virtual Slot Next() = 0;
+    virtual void Keep() = 0;
+    virtual void Drop() = 0;
+};
+
 // Walks an iTunesDB held in memory by the lengths its records store. No tag, length or count
 // is trusted: every read is checked against the buffer, and one that would leave it ends the
 // walk there.
@@ -35,6 +52,8 @@ public:
     // unreadable and gives no song.
     TrackListReading ReadDatabase(std::span<SectionEntry, 4> table, std::vector<TSong>& songs,
                                   std::vector<TrackFacts>& facts) const;
+    // The same walk, each track given to `tracks` instead.
+    TrackListReading ReadDatabase(std::span<SectionEntry, 4> table, TrackSink& tracks) const;
 
     // Appends the tracks of the track list that `trackSection` locates to `songs`, in file order,
     // with every field but SizeText, and each track's facts to `facts` (the two grow together).
@@ -43,6 +62,7 @@ public:
     // when memory runs out, keeping the songs read before it; the reading says so.
     TrackListReading ReadTrackList(const SectionEntry& trackSection, std::vector<TSong>& songs,
                                    std::vector<TrackFacts>& facts) const;
+    TrackListReading ReadTrackList(const SectionEntry& trackSection, TrackSink& tracks) const;
 
     // The playlists of the playlist section (type 3 when the file has one, else type 2), in file
     // order, leaving out the hidden ones (the first, the whole library, is hidden). Each item
