@@ -66,21 +66,14 @@ void TiPod::LoadDatabase() {
     const std::optional<DatabaseFile> file = DatabaseFile::Find(DriveRoot);
     const bool shuffle = platform::files::FileExists(ShuffleListPath(DriveRoot));
     if (!file && !shuffle) {
-        Forget();
-        Reading = {DatabaseReading::State::Missing, 0, 0, "there is no database file"};
+        ForgetMissingDatabase();
         return;
     }
     // The song files' sizes are looked up while the database is read and walked.
     SongFileSizes sizes(DriveRoot);
     platform::files::FileBytes database;
-    try {
-        if (file) {
-            database = file->Read();
-        }
-    } catch (const std::exception& error) {
-        Forget();
-        Reading = {DatabaseReading::State::Unreadable, 0, 0, error.what()};
-        throw;
+    if (file) {
+        database = ReadDatabaseFile(*file);
     }
     LoadFromBuffer(database.Bytes(), sizes);
     // Its entries follow the database's track items, so it is merged before a shuffle's own.
@@ -90,6 +83,40 @@ void TiPod::LoadDatabase() {
     }
     database = {}; // writers wait while it is held
     LoadArtwork();
+}
+
+bool TiPod::StreamDatabase(TrackSink& songs) {
+    if (platform::files::FileExists(MediaLibraryPath(DriveRoot)) ||
+        platform::files::FileExists(ShuffleListPath(DriveRoot))) {
+        return false;
+    }
+    PlayCountsProblem.clear();
+    const std::optional<DatabaseFile> file = DatabaseFile::Find(DriveRoot);
+    if (!file) {
+        ForgetMissingDatabase();
+        return true;
+    }
+    Forget();
+    const platform::files::FileBytes database = ReadDatabaseFile(*file);
+    Reading = ITunesDBReader(database.Bytes()).ReadDatabase(SectionTable, songs).Reading;
+    PlayCountsProblem =
+        PlayCountsFileProblem(DriveRoot, static_cast<std::size_t>(Reading.SongsRead));
+    return true;
+}
+
+void TiPod::ForgetMissingDatabase() {
+    Forget();
+    Reading = {DatabaseReading::State::Missing, 0, 0, "there is no database file"};
+}
+
+platform::files::FileBytes TiPod::ReadDatabaseFile(const DatabaseFile& file) {
+    try {
+        return file.Read();
+    } catch (const std::exception& error) {
+        Forget();
+        Reading = {DatabaseReading::State::Unreadable, 0, 0, error.what()};
+        throw;
+    }
 }
 
 // iOS 5 and later keep the library in SQLite instead of an iTunesDB.
@@ -109,7 +136,7 @@ bool TiPod::LoadMediaLibrary() {
     }
     SongFileSizes sizes(DriveRoot);
     for (TSong& song : library.Songs) {
-        song.SizeText = SizeTextFor(song, sizes);
+        song.SizeText = SizeTextAt(song.Location, sizes);
     }
     Songs = std::move(library.Songs);
     Facts = std::move(library.Facts);
@@ -209,7 +236,7 @@ void TiPod::AddSizeTexts(SongFileSizes& sizes) {
     const auto addTexts = [this, &sizes](std::size_t begin, std::size_t end) {
         try {
             for (std::size_t i = begin; i < end; ++i) {
-                Songs[i].SizeText = SizeTextFor(Songs[i], sizes);
+                Songs[i].SizeText = SizeTextAt(Songs[i].Location, sizes);
             }
         } catch (const std::exception&) {
         }
@@ -232,15 +259,15 @@ void TiPod::AddSizeTexts(SongFileSizes& sizes) {
     }
 }
 
-std::u16string TiPod::SizeTextFor(const TSong& song, SongFileSizes& sizes) const {
+std::u16string TiPod::SizeTextAt(std::u16string_view location, SongFileSizes& sizes) const {
     // A bare drive root names no file.
-    if (song.Location.empty()) {
+    if (location.empty()) {
         return {};
     }
-    if (const FolderFile* file = sizes.FindFile(song.Location)) {
+    if (const FolderFile* file = sizes.FindFile(location)) {
         return file->SizeText;
     }
-    const std::optional<std::uint64_t> size = platform::files::FindSize(SongPath(song));
+    const std::optional<std::uint64_t> size = platform::files::FindSize(PathOf(location));
     return size ? platform::text::AnsiToWide(SizeTextOf(*size)) : std::u16string();
 }
 
@@ -284,7 +311,11 @@ std::optional<std::size_t> TiPod::IndexByTitle(const std::string& title) const {
 }
 
 std::string TiPod::SongPath(const TSong& song) const {
-    std::string location = platform::text::WideToAnsi(song.Location);
-    std::replace(location.begin(), location.end(), ':', '\\');
-    return DriveRoot + location;
+    return PathOf(song.Location);
+}
+
+std::string TiPod::PathOf(std::u16string_view location) const {
+    std::string path = platform::text::WideToAnsi(location);
+    std::replace(path.begin(), path.end(), ':', '\\');
+    return DriveRoot + path;
 }

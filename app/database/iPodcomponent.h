@@ -11,13 +11,20 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A sorted list of distinct names; order and equality are the user locale's comparison
 // without regard to case, and each name keeps the spelling met first in catalogue order.
 using NameList = std::vector<std::string>;
 
+class DatabaseFile;
 class SongFileSizes;
+class TrackSink;
+
+namespace platform::files {
+class FileBytes;
+}
 
 // The catalogue of one iPod.
 class TiPod {
@@ -46,6 +53,13 @@ public:
     // beyond the database's follow them (all of its songs when there is no database), and the
     // reading is whole when that list gave any.
     void LoadDatabase();
+    // The same reading for one who takes each song once, in catalogue order, and keeps none (a
+    // listing): the database's songs go to `songs` as they are walked, without their SizeText
+    // (see SizeTextAt), and Songs, Facts and Playlists are left empty. Reading, SectionTable and
+    // PlayCountsProblem end as LoadDatabase leaves them, and the same errors are raised. False,
+    // with nothing read, when the catalogue is more than the database's track list (a media
+    // library, a shuffle's own list): LoadDatabase alone puts that together.
+    bool StreamDatabase(TrackSink& songs);
     // Gives each song the stored sizes of its cover from DriveRoot\iPod_Control\Artwork, linked
     // by persistent id; a missing or unreadable artwork database leaves every song without.
     void LoadArtwork();
@@ -73,6 +87,9 @@ public:
 
     // The song's file: DriveRoot + its location with every ":" turned into "\".
     std::string SongPath(const TSong& song) const;
+    // The SizeText of the song at `location`: its file's size as `sizes` found it, else as the
+    // file layer finds it (a name in another letter case); empty when there is no such file.
+    std::u16string SizeTextAt(std::u16string_view location, SongFileSizes& sizes) const;
     // The database file LoadDatabase reads (the media library, the iTunesCDB or iTunesDB, else the
     // iTunesSD); DriveRoot + "\iPod_Control\iTunes\itunesdb" when there is none.
     std::string DatabasePath() const;
@@ -80,7 +97,12 @@ public:
 private:
     // Leaves the catalogue without songs or playlists.
     void Forget();
-    std::u16string SizeTextFor(const TSong& song, SongFileSizes& sizes) const;
+    // No songs, and a reading that says there is no database file.
+    void ForgetMissingDatabase();
+    // The file's bytes; on a failure the catalogue is forgotten, the reading says why and the
+    // error goes on to the caller.
+    platform::files::FileBytes ReadDatabaseFile(const DatabaseFile& file);
+    std::string PathOf(std::u16string_view location) const;
     void LoadFromBuffer(std::span<const std::byte> buffer, SongFileSizes& sizes);
     // Every song's SizeText, from the lookups or, for a file they did not find, its own.
     void AddSizeTexts(SongFileSizes& sizes);

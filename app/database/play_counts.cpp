@@ -28,6 +28,21 @@ std::uint32_t Sum(std::uint32_t a, std::uint32_t b) {
                : a + b;
 }
 
+// The iPod's Play Counts file; nullopt when it has none, or with `problem` saying why when the
+// file cannot be read or is not one.
+std::optional<PlayCounts> ReadPlayCountsFile(const std::string& driveRoot, std::string& problem) {
+    const std::string path = PlayCounts::PathOn(driveRoot);
+    if (!platform::files::FileExists(path)) {
+        return std::nullopt;
+    }
+    try {
+        return PlayCounts::Parse(platform::files::ReadWholeFile(path), problem);
+    } catch (const std::exception& failure) {
+        problem = failure.what();
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::string PlayCounts::PathOn(const std::string& driveRoot) {
@@ -79,10 +94,17 @@ std::optional<PlayCounts> PlayCounts::Parse(std::span<const std::byte> file, std
     return counts;
 }
 
-bool PlayCounts::MergeInto(std::vector<TrackFacts>& facts, std::string& problem) const {
-    if (entries_.size() != facts.size()) {
+bool PlayCounts::Fits(std::size_t tracks, std::string& problem) const {
+    if (entries_.size() != tracks) {
         problem = "it holds " + std::to_string(entries_.size()) + " entries for " +
-                  std::to_string(facts.size()) + " tracks";
+                  std::to_string(tracks) + " tracks";
+        return false;
+    }
+    return true;
+}
+
+bool PlayCounts::MergeInto(std::vector<TrackFacts>& facts, std::string& problem) const {
+    if (!Fits(facts.size(), problem)) {
         return false;
     }
     for (std::size_t i = 0; i < facts.size(); ++i) {
@@ -105,19 +127,17 @@ bool PlayCounts::MergeInto(std::vector<TrackFacts>& facts, std::string& problem)
 }
 
 std::string MergePlayCountsFile(const std::string& driveRoot, std::vector<TrackFacts>& facts) {
-    const std::string path = PlayCounts::PathOn(driveRoot);
-    if (!platform::files::FileExists(path)) {
-        return {};
-    }
     std::string problem;
-    try {
-        const std::vector<std::byte> file = platform::files::ReadWholeFile(path);
-        const std::optional<PlayCounts> counts = PlayCounts::Parse(file, problem);
-        if (counts && counts->MergeInto(facts, problem)) {
-            return {};
-        }
-    } catch (const std::exception& failure) {
-        problem = failure.what();
+    if (const std::optional<PlayCounts> counts = ReadPlayCountsFile(driveRoot, problem)) {
+        counts->MergeInto(facts, problem);
+    }
+    return problem;
+}
+
+std::string PlayCountsFileProblem(const std::string& driveRoot, std::size_t tracks) {
+    std::string problem;
+    if (const std::optional<PlayCounts> counts = ReadPlayCountsFile(driveRoot, problem)) {
+        counts->Fits(tracks, problem);
     }
     return problem;
 }

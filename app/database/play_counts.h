@@ -36,6 +36,8 @@ public:
     // rating that differs replaces it. An entry count other than the number of tracks merges
     // nothing and returns false, with `problem` saying so.
     bool MergeInto(std::vector<TrackFacts>& facts, std::string& problem) const;
+    // Whether the entries are one per track of `tracks`; false with `problem` saying so if not.
+    bool Fits(std::size_t tracks, std::string& problem) const;
 
 private:
     std::vector<Entry> entries_;
@@ -46,3 +48,6 @@ private:
 // and " passed over: " (it could not be read, it is not a Play Counts file, its entries are not
 // one per track); empty when it was merged or there is none.
 std::string MergePlayCountsFile(const std::string& driveRoot, std::vector<TrackFacts>& facts);
+// Why MergePlayCountsFile would pass the file over for a database of `tracks` tracks, without
+// merging it; empty when it would merge it or there is none.
+std::string PlayCountsFileProblem(const std::string& driveRoot, std::size_t tracks);
