@@ -16,7 +16,7 @@
 #include "cli/exit_codes.h"
 #include "cli/interrupt_catcher.h"
 #include "cli/ipod_catalogue.h"
-#include "cli/list_command.h"
+#include "cli/list_lines.h"
 #include "platform/data_folder.h"
 #include "platform/drives.h"
 #include "platform/registry.h"

@@ -10,7 +10,7 @@
 #include "app/output/shown_paths.h"
 #include "cli/exit_codes.h"
 #include "cli/ipod_catalogue.h"
-#include "cli/list_command.h"
+#include "cli/list_lines.h"
 #include "platform/drives.h"
 #include "platform/text.h"
 

@@ -14,6 +14,13 @@ namespace cli {
 
 std::optional<TiPod> LoadCatalogue(const std::string& folder, CatalogueSource source,
                                    const std::string& prefix, std::ostream& err, int& status) {
+    return LoadCatalogue(folder, source, prefix, err, status,
+                         [](TiPod& pod) { pod.LoadDatabase(); });
+}
+
+std::optional<TiPod> LoadCatalogue(const std::string& folder, CatalogueSource source,
+                                   const std::string& prefix, std::ostream& err, int& status,
+                                   const std::function<void(TiPod&)>& readDatabase) {
     try {
         TiPod pod;
         const IPodDrive drive(folder);
@@ -46,7 +53,7 @@ std::optional<TiPod> LoadCatalogue(const std::string& folder, CatalogueSource so
             return std::nullopt;
         }
         try {
-            pod.LoadDatabase();
+            readDatabase(pod);
         } catch (const std::exception&) {
             DatabaseFault(pod, folder, prefix, err);
             status = kExitFailure;

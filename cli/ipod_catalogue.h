@@ -2,6 +2,7 @@
 
 #include "app/database/iPodcomponent.h"
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +23,11 @@ enum class CatalogueSource {
 // DatabaseFault then says what is wrong.
 std::optional<TiPod> LoadCatalogue(const std::string& folder, CatalogueSource source,
                                    const std::string& prefix, std::ostream& err, int& status);
+// The same, with `readDatabase` reading the database of the attached iPod in place of
+// TiPod::LoadDatabase, raising its errors as that does.
+std::optional<TiPod> LoadCatalogue(const std::string& folder, CatalogueSource source,
+                                   const std::string& prefix, std::ostream& err, int& status,
+                                   const std::function<void(TiPod&)>& readDatabase);
 
 // When `pod` was read from a database that is not whole, writes one line on `err` that names the
 // folder, says what is wrong ("the music database is damaged: 12 of 44 songs could be read") and

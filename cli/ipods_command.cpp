@@ -6,7 +6,7 @@
 #include "app/database/media_library_reader.h"
 #include "app/database/shuffle_songs.h"
 #include "cli/exit_codes.h"
-#include "cli/list_command.h"
+#include "cli/list_lines.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 

@@ -2,7 +2,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/ipod_catalogue.h"
-#include "cli/list_command.h"
+#include "cli/list_lines.h"
 #include "platform/text.h"
 
 #include <filesystem>

@@ -20,6 +20,10 @@ quillmere_test(cli_library_test SOURCES cli_library_test.cpp LIBS quillmere_dbwr
 quillmere_runs_cli(cli_library_test)
 
 quillmere_test(cli_progress_test SOURCES cli_progress_test.cpp LIBS quillmere_cli)
+# list's lines put together as the database is walked, against the catalogue's.
+quillmere_test(streamed_song_list_test THREADS
+    SOURCES streamed_song_list_test.cpp support/allocation_limit.cpp
+    LIBS quillmere_cli quillmere_dbwriter)
 
 # Shuffles filled by other tools and the iPod touch, with list, playlists, --scan and ipods.
 quillmere_test(cli_every_ipod_test SOURCES cli_every_ipod_test.cpp LIBS quillmere_cli quillmere_dbwriter)

@@ -1,0 +1,196 @@
+#include "cli/list_lines.h"
+
+#include "app/artwork/artwork_files.h"
+#include "app/artwork/ithmb_pixels.h"
+#include "app/database/track_fact_text.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <future>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace cli {
+namespace {
+
+bool NeedsEscape(char c) {
+    return c == '\\' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void AppendField(std::string& line, std::u16string_view wide) {
+    AppendEscaped(line, wide);
+    line += '\t';
+}
+
+void AppendNumber(std::string& line, std::int64_t number) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    line.append(digits, end);
+}
+
+} // namespace
+
+std::string EscapeField(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// Converted and escaped in place: a list of 50,000 songs makes no string per field.
+void AppendEscaped(std::string& line, std::u16string_view wide) {
+    // Most fields are plain ASCII with nothing to escape, and are narrowed straight in.
+    if (std::all_of(wide.begin(), wide.end(),
+                    [](char16_t unit) { return unit < 0x80 && !NeedsEscape(char(unit)); })) {
+        const std::size_t at = line.size();
+        line.resize(at + wide.size());
+        std::transform(wide.begin(), wide.end(), line.begin() + static_cast<std::ptrdiff_t>(at),
+                       [](char16_t unit) { return char(unit); });
+        return;
+    }
+    const std::size_t start = line.size();
+    platform::text::AppendAnsi(line, wide);
+    // A lambda, not the function itself, so that the test is inlined into the scan.
+    const auto first = std::find_if(line.begin() + static_cast<std::ptrdiff_t>(start), line.end(),
+                                    [](char c) { return NeedsEscape(c); });
+    if (first == line.end())
+        return;
+    const std::size_t at = static_cast<std::size_t>(first - line.begin());
+    const std::string rest = EscapeField(std::string_view(line).substr(at));
+    line.resize(at);
+    line += rest;
+}
+
+std::string ListHeaderLine(ListColumns columns) {
+    std::string line = "Title\tFile Size\tAlbum\tArtist\tGenre\tFiletype\tComment\tEQSetting\t"
+                       "Composer\tGrouping\tTrackId\tLocation";
+    if (columns == ListColumns::AllFields) {
+        line += "\tAlbum Artist\tTrack\tTrack Count\tDisc\tDisc Count\tYear\tCompilation\t"
+                "Length (ms)\tRating\tPlay Count\tSkip Count\tLast Played\tLast Skipped\t"
+                "Date Added\tBit Rate\tSample Rate\tBPM\tKind\tChecked\tPersistent ID\tArtwork";
+    }
+    return line;
+}
+
+void AppendListLine(std::string& out, const TSong& song, const TrackFacts& facts,
+                    ListColumns columns) {
+    AppendLineBeforeSize(out, song);
+    AppendEscaped(out, song.SizeText);
+    AppendLineAfterSize(out, song, facts, columns);
+}
+
+std::string ListLine(const TSong& song, const TrackFacts& facts, ListColumns columns) {
+    std::string line;
+    AppendListLine(line, song, facts, columns);
+    return line;
+}
+
+void AppendLineBeforeSize(std::string& out, const TSong& song) {
+    AppendField(out, song.Title);
+}
+
+void AppendLineAfterSize(std::string& out, const TSong& song, const TrackFacts& facts,
+                         ListColumns columns) {
+    out += '\t';
+    for (const std::u16string* field :
+         {&song.Album, &song.Artist, &song.Genre, &song.FileType, &song.Comment, &song.EQSetting,
+          &song.Composer, &song.Grouping}) {
+        AppendField(out, *field);
+    }
+    AppendNumber(out, song.TrackId);
+    out += '\t';
+    AppendEscaped(out, song.Location);
+    if (columns == ListColumns::AllFields) {
+        out += '\t';
+        AppendField(out, facts.AlbumArtist);
+        for (const std::int32_t number :
+             {facts.TrackNumber, facts.TrackCount, facts.DiscNumber, facts.DiscCount, facts.Year}) {
+            AppendNumber(out, number);
+            out += '\t';
+        }
+        out += facts.Compilation ? "1\t" : "0\t";
+        AppendNumber(out, facts.LengthMs);
+        for (const std::string& field :
+             {std::to_string(facts.Rating), std::to_string(facts.PlayCount),
+              std::to_string(facts.SkipCount), IPodClockText(facts.LastPlayed),
+              IPodClockText(facts.LastSkipped), IPodClockText(facts.DateAdded),
+              std::to_string(facts.BitRate), std::to_string(facts.SampleRate),
+              std::to_string(facts.Bpm), std::string(MediaKindName(facts.MediaKind)),
+              std::string(facts.Checked ? "1" : "0"), PersistentIdText(facts.PersistentId)}) {
+            out += '\t';
+            out += field;
+        }
+        out += '\t';
+        if (const StoredPicture* cover = LargestStoredSize(facts.Artwork)) {
+            if (const auto geometry = GeometryOf(*cover))
+                out += std::to_string(geometry->Width) + "x" + std::to_string(geometry->Height);
+        }
+    }
+}
+
+void WriteListLines(
+    std::ostream& out, std::size_t count,
+    const std::function<void(std::string& text, std::size_t begin, std::size_t end)>& appendLines) {
+    // The lines go out in pieces of a few hundred kilobytes, each put together in room made for
+    // it beforehand, so that no text has to move as it grows.
+    constexpr std::size_t WriteBytes = std::size_t{256} << 10;
+    constexpr std::size_t SongsPerRun = 1000;
+    const auto forEachPiece = [&appendLines](std::size_t begin, std::size_t end, auto&& take) {
+        std::string piece;
+        for (std::size_t run = begin; run < end; run += SongsPerRun) {
+            if (piece.capacity() < WriteBytes)
+                piece.reserve(WriteBytes + WriteBytes / 4);
+            appendLines(piece, run, std::min(run + SongsPerRun, end));
+            if (piece.size() >= WriteBytes)
+                take(std::exchange(piece, {}));
+        }
+        take(std::move(piece));
+    };
+    // A large listing's second half is put together on a thread of its own meanwhile, and
+    // written after the first.
+    constexpr std::size_t SongsForTwoThreads = 4000;
+    const std::size_t half = count >= SongsForTwoThreads ? count / 2 : count;
+    std::future<std::vector<std::string>> secondHalf;
+    try {
+        if (half < count)
+            secondHalf = std::async(std::launch::async, [&forEachPiece, half, count] {
+                std::vector<std::string> pieces;
+                forEachPiece(half, count, [&pieces](std::string&& piece) {
+                    pieces.push_back(std::move(piece));
+                });
+                return pieces;
+            });
+    } catch (const std::exception&) {
+        // No thread to be had, whatever the reason: this one puts every line together.
+    }
+    const auto write = [&out](const std::string& piece) {
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    };
+    forEachPiece(0, secondHalf.valid() ? half : count, write);
+    if (secondHalf.valid()) {
+        for (const std::string& piece : secondHalf.get())
+            write(piece);
+    }
+}
+
+} // namespace cli
