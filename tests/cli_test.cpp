@@ -36,16 +36,9 @@ CliRun RunCli(const std::vector<std::string>& arguments) {
     return run;
 }
 
-itunesdb::SongFields Song(std::int32_t id, std::u16string title, std::u16string location) {
-    itunesdb::SongFields fields;
-    fields.trackId = id;
-    fields.title = std::move(title);
-    fields.location = std::move(location);
-    return fields;
-}
-
 std::vector<itunesdb::SongFields> SampleSongs() {
-    itunesdb::SongFields first = Song(11, u"Für Elise", u":iPod_Control:Music:F00:AAAA.mp3");
+    itunesdb::SongFields first =
+        itunesdb::SongWith(11, u"Für Elise", u":iPod_Control:Music:F00:AAAA.mp3");
     first.album = u"Piano Works";
     first.artist = u"Beethoven";
     first.genre = u"Classical";
@@ -54,9 +47,10 @@ std::vector<itunesdb::SongFields> SampleSongs() {
     first.eqSetting = u"Classical";
     first.composer = u"Ludwig van Beethoven";
     first.grouping = u"Bagatelles";
-    itunesdb::SongFields second = Song(-5, u"夜に駆ける", u":iPod_Control:Music:F01:BBBB.m4a");
+    itunesdb::SongFields second =
+        itunesdb::SongWith(-5, u"夜に駆ける", u":iPod_Control:Music:F01:BBBB.m4a");
     second.artist = u"YOASOBI";
-    itunesdb::SongFields third = Song(0, u"", u"");
+    itunesdb::SongFields third = itunesdb::SongWith(0, u"", u"");
     return {first, second, third};
 }
 
@@ -204,8 +198,9 @@ TEST(CliListTest, AllFieldsAddsTheTrackFactsAfterTheSongColumns) {
 
 // Two songs played and rated on the iPod since it was last synced.
 Bytes PlayedDatabase() {
-    std::vector<itunesdb::SongFields> songs = {Song(1, u"A", u":iPod_Control:Music:F00:A.mp3"),
-                                               Song(2, u"B", u":iPod_Control:Music:F00:B.mp3")};
+    std::vector<itunesdb::SongFields> songs = {
+        itunesdb::SongWith(1, u"A", u":iPod_Control:Music:F00:A.mp3"),
+        itunesdb::SongWith(2, u"B", u":iPod_Control:Music:F00:B.mp3")};
     for (itunesdb::SongFields& song : songs) {
         song.numbers = {.lengthMs = 0,
                         .rating = 40,
@@ -257,7 +252,8 @@ TEST(CliListTest, APlayCountsFileForOtherTracksIsPassedOverWithAWarning) {
 }
 
 TEST(CliListTest, FolderGivenRelativeOrWithATrailingSlash) {
-    testsupport::IPodFolder ipod(Database({Song(3, u"Only", u":iPod_Control:Music:F00:X.mp3")}));
+    testsupport::IPodFolder ipod(
+        Database({itunesdb::SongWith(3, u"Only", u":iPod_Control:Music:F00:X.mp3")}));
     const std::string expected =
         kHeader + "Only\t\t\t\t\t\t\t\t\t\t3\t:iPod_Control:Music:F00:X.mp3\n";
     const fs::path previous = fs::current_path();
@@ -340,8 +336,8 @@ TEST(CliDamagedDatabaseTest, CommandsGiveWhatWasReadWholeAndSayWhatIsWrong) {
     damaged.sectionOrder = {2, 1}; // the playlists whole, the track list last and cut
     for (int i = 0; i < 44; ++i) {
         const std::u16string number = AsciiNumber(i);
-        damaged.tracks.push_back(itunesdb::Song(
-            Song(100 + i, u"Song " + number, u":iPod_Control:Music:F00:S" + number + u".mp3")));
+        damaged.tracks.push_back(itunesdb::Song(itunesdb::SongWith(
+            100 + i, u"Song " + number, u":iPod_Control:Music:F00:S" + number + u".mp3")));
     }
     damaged.playlists = {{.name = u"Mix", .trackIds = {101, 130}}};
     itunesdb::Layout layout;

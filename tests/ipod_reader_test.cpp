@@ -29,19 +29,12 @@ using Bytes = std::vector<std::byte>;
 using itunesdb::DatabaseSpec;
 using itunesdb::Layout;
 using itunesdb::SongFields;
+using itunesdb::SongWith;
 using itunesdb::TrackSpec;
-
-SongFields Fields(std::int32_t id, std::u16string title, std::u16string location) {
-    SongFields fields;
-    fields.trackId = id;
-    fields.title = std::move(title);
-    fields.location = std::move(location);
-    return fields;
-}
 
 // Three songs with every field, and text outside Latin-1.
 std::vector<SongFields> SampleSongs() {
-    SongFields first = Fields(101, u"Für Elise", u":iPod_Control:Music:F00:AAAA.mp3");
+    SongFields first = SongWith(101, u"Für Elise", u":iPod_Control:Music:F00:AAAA.mp3");
     first.album = u"Piano Works";
     first.artist = u"Beethoven";
     first.genre = u"Classical";
@@ -50,7 +43,7 @@ std::vector<SongFields> SampleSongs() {
     first.eqSetting = u"Classical";
     first.composer = u"Ludwig van Beethoven";
     first.grouping = u"Bagatelles";
-    SongFields second = Fields(202, u"夜に駆ける 🎵", u":iPod_Control:Music:F01:BBBB.m4a");
+    SongFields second = SongWith(202, u"夜に駆ける 🎵", u":iPod_Control:Music:F01:BBBB.m4a");
     second.album = u"THE BOOK";
     second.artist = u"YOASOBI";
     second.genre = u"J-Pop";
@@ -59,7 +52,7 @@ std::vector<SongFields> SampleSongs() {
     second.eqSetting = u"Pop";
     second.composer = u"Ayase";
     second.grouping = u"Singles";
-    SongFields third = Fields(-7, u"Intro", u":iPod_Control:Music:F02:CCCC.mp3");
+    SongFields third = SongWith(-7, u"Intro", u":iPod_Control:Music:F02:CCCC.mp3");
     third.album = u"piano works";
     third.fileType = u"MPEG audio file";
     return {first, second, third};
@@ -105,7 +98,7 @@ DatabaseSpec SpecOf(const std::vector<SongFields>& songs,
 // section each.
 DatabaseSpec PlaylistDatabase(std::vector<std::uint32_t> order) {
     DatabaseSpec database =
-        SpecOf({Fields(100, u"A", u":a"), Fields(101, u"B", u":b"), Fields(102, u"C", u":c")},
+        SpecOf({SongWith(100, u"A", u":a"), SongWith(101, u"B", u":b"), SongWith(102, u"C", u":c")},
                std::move(order));
     database.playlists = {
         {.name = u"Road Trip", .trackIds = {102, 100, 999, 100}},
@@ -248,7 +241,7 @@ TEST_F(ReaderTest, StepsOverEachObjectToTheNextOne) {
         track.objects.push_back(itunesdb::Text(itunesdb::kAlbum, std::u16string_view(u"Next")));
         DatabaseSpec database;
         database.sectionOrder = {1, 2};
-        database.tracks = {track, itunesdb::Song(Fields(6, u"After", u":x"))};
+        database.tracks = {track, itunesdb::Song(SongWith(6, u"After", u":x"))};
 
         const TiPod pod = Load(itunesdb::WriteITunesDB(database));
 
@@ -305,7 +298,7 @@ TEST_F(ReaderTest, TextsDecodeByTheEncodingTheyState) {
         track.objects.push_back(itunesdb::Text(itunesdb::kArtist, std::u16string_view(u"Next")));
         DatabaseSpec database;
         database.sectionOrder = {1, 2};
-        database.tracks = {track, itunesdb::Song(Fields(6, u"After", u":x"))};
+        database.tracks = {track, itunesdb::Song(SongWith(6, u"After", u":x"))};
 
         const TiPod pod = Load(itunesdb::WriteITunesDB(database));
 
@@ -440,7 +433,7 @@ TEST_F(ReaderTest, TrackFactsComeFromTheHeaderAsFarAsItReachesAndFromObject22) {
 
 TEST_F(ReaderTest, MusicVideosPodcastsAndChaptersDoNotDisturbLaterSongs) {
     std::vector<SongFields> songs = SampleSongs();
-    songs.push_back(Fields(400, u"Last Song", u":iPod_Control:Music:F03:DDDD.mp3"));
+    songs.push_back(SongWith(400, u"Last Song", u":iPod_Control:Music:F03:DDDD.mp3"));
     DatabaseSpec database = SpecOf(songs);
     // A music video: its data object's offset 28 holds a width, not a text length.
     database.tracks[0].objects.insert(database.tracks[0].objects.begin() + 1,
@@ -677,7 +670,7 @@ TEST_F(ReaderTest, RunningOutOfMemoryEndsTheWalkWithTheSongsWalkedSoFar) {
     // Many tracks: the list of songs is what memory cannot hold.
     std::vector<SongFields> many;
     for (int i = 0; i < 200; ++i)
-        many.push_back(Fields(i, u"Song", u":iPod_Control:Music:F00:A.mp3"));
+        many.push_back(SongWith(i, u"Song", u":iPod_Control:Music:F00:A.mp3"));
     const Bytes manyTracks = itunesdb::WriteITunesDB(SpecOf(many));
     struct Case {
         const char* label;
@@ -803,7 +796,7 @@ void ExpectSongsOfWholeItems(const Bytes& bytes) {
 // sanitizer builds), nothing thrown, and the catalogue stays consistent.
 TEST_F(ReaderTest, SurvivesRandomlyDamagedDatabases) {
     std::vector<SongFields> songs = SampleSongs();
-    songs.push_back(Fields(77, u"Video", u":iPod_Control:Music:F04:VVVV.m4v"));
+    songs.push_back(SongWith(77, u"Video", u":iPod_Control:Music:F04:VVVV.m4v"));
     DatabaseSpec database = SpecOf(songs, itunesdb::kOrderGtkpod, 0xF4);
     database.tracks[3].objects.push_back(itunesdb::VideoData());
     database.tracks[1].objects.push_back(itunesdb::Chapter());
@@ -861,8 +854,8 @@ TEST_F(ReaderTest, FiftyThousandTracks) {
     DatabaseSpec database;
     database.tracks.reserve(50000);
     for (int i = 0; i < 50000; ++i) {
-        SongFields fields = Fields(i, u"Title " + platform::text::AnsiToWide(std::to_string(i)),
-                                   u":iPod_Control:Music:F00:A.mp3");
+        SongFields fields = SongWith(i, u"Title " + platform::text::AnsiToWide(std::to_string(i)),
+                                     u":iPod_Control:Music:F00:A.mp3");
         fields.album = i % 2 ? u"Odd" : u"even";
         database.tracks.push_back(itunesdb::Song(fields));
     }

@@ -18,14 +18,6 @@ namespace {
 using Bytes = std::vector<std::byte>;
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
 
-itunesdb::SongFields Song(std::int32_t id, std::u16string title, std::u16string location) {
-    itunesdb::SongFields song;
-    song.trackId = id;
-    song.title = std::move(title);
-    song.location = std::move(location);
-    return song;
-}
-
 Bytes Database(const std::vector<itunesdb::SongFields>& songs, itunesdb::Layout* layout = nullptr) {
     itunesdb::DatabaseSpec database;
     for (const itunesdb::SongFields& song : songs)
@@ -70,11 +62,11 @@ TEST(StreamedSongListTest, GivesTheLinesTheCatalogueGives) {
     // Sizes the folder lookups find, a file they leave to the file layer (another letter case),
     // files outside the Music folders or missing, fields that need escaping or conversion.
     std::vector<itunesdb::SongFields> varied = {
-        Song(1, u"Für Elise", u":iPod_Control:Music:F00:AAAA.mp3"),
-        Song(2, u"夜に駆ける", u":iPod_Control:Music:f01:bbbb.mp3"),
-        Song(3, u"tab\there", u":Other:DDDD.mp3"),
-        Song(4, u"", u""),
-        Song(5, u"Gone", u":iPod_Control:Music:F00:GONE.mp3"),
+        itunesdb::SongWith(1, u"Für Elise", u":iPod_Control:Music:F00:AAAA.mp3"),
+        itunesdb::SongWith(2, u"夜に駆ける", u":iPod_Control:Music:f01:bbbb.mp3"),
+        itunesdb::SongWith(3, u"tab\there", u":Other:DDDD.mp3"),
+        itunesdb::SongWith(4, u"", u""),
+        itunesdb::SongWith(5, u"Gone", u":iPod_Control:Music:F00:GONE.mp3"),
     };
     varied[0].comment = u"back\\slash\nline";
     // Enough songs that the lines are put together on two threads.
@@ -82,8 +74,9 @@ TEST(StreamedSongListTest, GivesTheLinesTheCatalogueGives) {
     for (int i = 0; i < 4001; ++i) {
         const std::string location =
             ":iPod_Control:Music:F0" + std::to_string(i % 3) + ":S" + std::to_string(i) + ".mp3";
-        many.push_back(Song(i, platform::text::AnsiToWide("Song " + std::to_string(i)),
-                            platform::text::AnsiToWide(location)));
+        many.push_back(itunesdb::SongWith(i,
+                                          platform::text::AnsiToWide("Song " + std::to_string(i)),
+                                          platform::text::AnsiToWide(location)));
     }
     itunesdb::Layout layout;
     const Bytes whole = Database(varied, &layout);
@@ -133,7 +126,8 @@ TEST(StreamedSongListTest, AMediaLibraryOrAShuffleListIsNotStreamed) {
     for (const char* other :
          {"iTunes_Control/iTunes/MediaLibrary.sqlitedb", "iPod_Control/iTunes/iTunesSD"}) {
         SCOPED_TRACE(other);
-        testsupport::IPodFolder ipod(Database({Song(1, u"One", u":iPod_Control:Music:F00:A.mp3")}));
+        testsupport::IPodFolder ipod(
+            Database({itunesdb::SongWith(1, u"One", u":iPod_Control:Music:F00:A.mp3")}));
         ipod.WriteFile(other, Bytes{});
         TiPod pod;
         pod.DriveRoot = ipod.DriveRoot();
@@ -149,9 +143,10 @@ TEST(StreamedSongListTest, AMediaLibraryOrAShuffleListIsNotStreamed) {
 TEST(StreamedSongListTest, RunningOutOfMemoryListsTheSongsBeforeIt) {
     // Its line takes half as much again as its text in the catalogue: only the line cannot be held.
     const std::u16string hugeTitle(400000, u'夜');
-    testsupport::IPodFolder ipod(Database({Song(1, u"One", u":iPod_Control:Music:F00:A.mp3"),
-                                           Song(2, hugeTitle, u":iPod_Control:Music:F00:B.mp3"),
-                                           Song(3, u"Three", u":iPod_Control:Music:F00:C.mp3")}));
+    testsupport::IPodFolder ipod(
+        Database({itunesdb::SongWith(1, u"One", u":iPod_Control:Music:F00:A.mp3"),
+                  itunesdb::SongWith(2, hugeTitle, u":iPod_Control:Music:F00:B.mp3"),
+                  itunesdb::SongWith(3, u"Three", u":iPod_Control:Music:F00:C.mp3")}));
     TiPod pod;
     pod.DriveRoot = ipod.DriveRoot();
     cli::StreamedSongList lines;

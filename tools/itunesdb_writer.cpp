@@ -525,6 +525,14 @@ ObjectSpec Raw(std::uint32_t type, std::vector<std::byte> body) {
     return Finish(type, std::move(out));
 }
 
+SongFields SongWith(std::int32_t trackId, std::u16string title, std::u16string location) {
+    SongFields fields;
+    fields.trackId = trackId;
+    fields.title = std::move(title);
+    fields.location = std::move(location);
+    return fields;
+}
+
 TrackSpec Song(const SongFields& fields) {
     TrackSpec track;
     track.trackId = fields.trackId;

@@ -113,6 +113,8 @@ struct SongFields {
 };
 // A track with one text object per non-empty field, in the order iTunes writes them.
 TrackSpec Song(const SongFields& fields);
+// The fields of a song with only an id, a title and a location.
+SongFields SongWith(std::int32_t trackId, std::u16string title, std::u16string location);
 
 // Section (mhsd) types.
 enum SectionType : std::uint32_t {
