@@ -45,11 +45,10 @@ void StreamedSongList::Write(
         std::size_t from = begin == 0 ? 0 : lines_[begin - 1].end;
         for (std::size_t i = begin; i < end; ++i) {
             const Line& line = lines_[i];
+            const std::u16string_view location =
+                std::u16string_view(locations_).substr(line.locationAt, line.locationLength);
             text.append(text_, from, line.sizeAt - from);
-            AppendEscaped(
-                text,
-                sizeTextAt(
-                    std::u16string_view(locations_).substr(line.locationAt, line.locationLength)));
+            AppendEscaped(text, sizeTextAt(location));
             text.append(text_, line.sizeAt, line.end - line.sizeAt);
             from = line.end;
         }
