@@ -23,7 +23,6 @@ public:
     void Keep() override;
     void Drop() override {}
 
-    std::size_t LineCount() const { return lines_.size(); }
     // Every line in walk order, each gap filled with the SizeText that `sizeTextAt` gives for the
     // song's location; it may be called from two threads at once.
     void Write(std::ostream& out,

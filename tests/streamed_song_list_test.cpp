@@ -134,7 +134,9 @@ TEST(StreamedSongListTest, AMediaLibraryOrAShuffleListIsNotStreamed) {
         cli::StreamedSongList lines;
 
         EXPECT_FALSE(pod.StreamDatabase(lines));
-        EXPECT_EQ(lines.LineCount(), 0u);
+        std::ostringstream out;
+        lines.Write(out, [](std::u16string_view) { return std::u16string(u"1.00MB"); });
+        EXPECT_EQ(out.str(), "");
     }
 }
 

@@ -158,13 +158,6 @@ TrackListReading ITunesDBReader::ReadDatabase(std::span<SectionEntry, 4> table,
 }
 
 TrackListReading ITunesDBReader::ReadTrackList(const SectionEntry& trackSection,
-                                               std::vector<TSong>& songs,
-                                               std::vector<TrackFacts>& facts) const {
-    CatalogueSink tracks(songs, facts);
-    return ReadTrackList(trackSection, tracks);
-}
-
-TrackListReading ITunesDBReader::ReadTrackList(const SectionEntry& trackSection,
                                                TrackSink& tracks) const {
     TrackListReading result;
     DatabaseReading& reading = result.Reading;

@@ -47,21 +47,20 @@ public:
     // entry and are passed over. True when one of the two is the track list.
     bool ReadSections(std::span<SectionEntry, 4> table) const;
 
-    // The sections into `table`, then the tracks of the track list (see ReadTrackList). A buffer
-    // of no bytes is an empty database; one without a track list in its first two sections is
-    // unreadable and gives no song.
+    // The sections into `table`, then the tracks of the track list (see ReadTrackList), appended
+    // to `songs` and their facts to `facts` (the two grow together). A buffer of no bytes is an
+    // empty database; one without a track list in its first two sections is unreadable and gives
+    // no song.
     TrackListReading ReadDatabase(std::span<SectionEntry, 4> table, std::vector<TSong>& songs,
                                   std::vector<TrackFacts>& facts) const;
     // The same walk, each track given to `tracks` instead.
     TrackListReading ReadDatabase(std::span<SectionEntry, 4> table, TrackSink& tracks) const;
 
-    // Appends the tracks of the track list that `trackSection` locates to `songs`, in file order,
-    // with every field but SizeText, and each track's facts to `facts` (the two grow together).
-    // A song is made only of a whole track item: one whose header and data objects lie inside
-    // its section and the buffer. The walk stops at the first track item that is not whole, or
-    // when memory runs out, keeping the songs read before it; the reading says so.
-    TrackListReading ReadTrackList(const SectionEntry& trackSection, std::vector<TSong>& songs,
-                                   std::vector<TrackFacts>& facts) const;
+    // Gives `tracks` the tracks of the track list that `trackSection` locates, in file order,
+    // with every field but SizeText. A track is kept only when its item is whole: its header and
+    // data objects lie inside its section and the buffer. The walk stops at the first track item
+    // that is not whole, or when memory runs out, keeping the tracks read before it; the reading
+    // says so.
     TrackListReading ReadTrackList(const SectionEntry& trackSection, TrackSink& tracks) const;
 
     // The playlists of the playlist section (type 3 when the file has one, else type 2), in file
