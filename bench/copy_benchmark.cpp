@@ -107,10 +107,17 @@ double TimeCliCopy(const fs::path& ipod, const fs::path& to) {
     return TimeProgram({CliProgram(), "copy", ipod.string(), to.string(), "--all", "--quiet"});
 }
 
+struct JobTimes {
+    double seconds = 0;
+    // The window's thread's processor time meanwhile: what it takes from the worker's core
+    // when the machine is busy.
+    double windowCpuSeconds = 0;
+};
+
 // The user marks every song, presses "Copy" and confirms the dialog; the time runs until the
 // main window is idle again. The window handles every block's message as always (no report
 // window: the job ends when its report would open).
-double TimeCopyJob(std::size_t songs) {
+JobTimes TimeCopyJob(std::size_t songs) {
     TFormMain window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -130,20 +137,21 @@ double TimeCopyJob(std::size_t songs) {
         if (!window.Copying)
             loop.quit();
     });
+    const double cpuAtStart = ThreadCpuSeconds();
     const Stopwatch stopwatch;
     window.ButtonCopyClick();
     if (window.Copying) {
         idle.start(2);
         loop.exec();
     }
-    const double seconds = stopwatch.Seconds();
+    const JobTimes times{stopwatch.Seconds(), ThreadCpuSeconds() - cpuAtStart};
     platform::ui::SetSaveDialogs(nullptr);
     const std::string status = window.StatusText();
     // Closed as the program ends, so that its destructor meets a hidden window.
     window.close();
     if (status != "1 iPod detected.")
         throw std::runtime_error("the copy job ended with \"" + status + "\"");
-    return seconds;
+    return times;
 }
 
 // Plans where each song of a generated iPod of `tracks` songs goes with the library layout, as a
@@ -225,6 +233,7 @@ void RunCopyCase(BenchMachine& machine, const char* name, std::uint64_t fileByte
     // back, since a second gigabyte in the page cache slows whichever copy comes second.
     enum Tool { Job, Cli, Cp };
     std::vector<double> seconds[3];
+    std::vector<double> windowCpu;
     std::vector<double> jobRatios;
     std::vector<double> cliRatios;
     for (int round = 0; round < Rounds; ++round) {
@@ -243,7 +252,9 @@ void RunCopyCase(BenchMachine& machine, const char* name, std::uint64_t fileByte
                 copied = destination / "job";
                 fs::create_directory(copied);
                 machine.AttachDrive('f', copied);
-                took[tool] = TimeCopyJob(names.size());
+                const JobTimes job = TimeCopyJob(names.size());
+                took[tool] = job.seconds;
+                windowCpu.push_back(job.windowCpuSeconds);
             } else if (tool == Cli) {
                 copied = destination / "cli";
                 took[tool] = TimeCliCopy(ipod, copied);
@@ -264,6 +275,7 @@ void RunCopyCase(BenchMachine& machine, const char* name, std::uint64_t fileByte
     PrintFigure((prefix + "copy_job").c_str(), Median(seconds[Job]));
     PrintFigure((prefix + "cli_copy").c_str(), Median(seconds[Cli]));
     PrintFigure((prefix + "cp").c_str(), Median(seconds[Cp]));
+    PrintFigure((prefix + "job_window_cpu").c_str(), Median(windowCpu));
     std::printf("%sratio_job_cp %.2f\n%sratio_cli_cp %.2f\n", prefix.c_str(), Median(jobRatios),
                 prefix.c_str(), Median(cliRatios));
     std::fflush(stdout);
