@@ -40,6 +40,24 @@ public:
     virtual LRESULT SendMessage(unsigned message, WPARAM wParam, LPARAM lParam) = 0;
     // Runs `task` on the target's thread and returns when it is done.
     virtual void RunOnTargetThread(const std::function<void()>& task) = 0;
+
+    // A SendMessage in two halves, so that the sender can go on working while the target
+    // handles it: BeginSend has `before` (when set) and then the message handled on the target's
+    // thread, and EndSend returns the message's answer. The sender ends each send before it
+    // calls anything else here. This one handles both at once, when it begins; a sender to
+    // another thread may return from BeginSend as soon as the message is on its way.
+    virtual void BeginSend(unsigned message, WPARAM wParam, LPARAM lParam,
+                           std::function<void()> before) {
+        RunOnTargetThread([&] {
+            if (before)
+                before();
+            begunAnswer_ = SendMessage(message, wParam, lParam);
+        });
+    }
+    virtual LRESULT EndSend() { return begunAnswer_; }
+
+private:
+    LRESULT begunAnswer_ = 0;
 };
 
 } // namespace platform

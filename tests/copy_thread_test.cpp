@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,24 @@ public:
     }
     void RunOnTargetThread(const std::function<void()>& task) override { task(); }
 
+    // When set, a begun send is handled only when the worker ends it, as a window on a busy
+    // machine may handle it: after the worker has copied on.
+    bool late = false;
+    void BeginSend(unsigned id, platform::WPARAM wParam, platform::LPARAM lParam,
+                   std::function<void()> before) override {
+        if (!late)
+            return MessageSender::BeginSend(id, wParam, lParam, std::move(before));
+        begun_ = {id, wParam, lParam};
+        before_ = std::move(before);
+    }
+    platform::LRESULT EndSend() override {
+        if (!late)
+            return MessageSender::EndSend();
+        if (before_)
+            before_();
+        return SendMessage(begun_.id, begun_.wParam, begun_.lParam);
+    }
+
     // The blocks the progress messages reported, each message's wParam being 2048 per block.
     std::size_t Blocks() const {
         std::size_t blocks = 0;
@@ -72,6 +91,10 @@ public:
         return static_cast<std::size_t>(std::count_if(
             messages.begin(), messages.end(), [&](const Message& m) { return m.id == id; }));
     }
+
+private:
+    Message begun_{};
+    std::function<void()> before_;
 };
 
 // Bytes that differ from position to position, so that a skipped or repeated block shows.
@@ -490,6 +513,48 @@ TEST_F(CopyThreadTest, APauseAfterAFilesLastBlockHoldsTheNextFileAndTheEndOfTheJ
         EXPECT_EQ(window_.statuses, (std::vector<std::string>{"Copying A...", "Copying B..."}));
         EXPECT_EQ(window_.messages.back().id, WM_COPYDONE);
     }
+}
+
+// The window handles a file's message only once the worker has copied the next file, and was
+// paused meanwhile: the worker holds before that file's message, and once the job goes on, the
+// first file's remaining blocks come before the next file's name and blocks.
+TEST_F(CopyThreadTest, AFileHandledLateIsReportedWholeBeforeTheNextFileIsNamed) {
+    window_.late = true;
+    AddSong("A.mp3", Pattern(3000, 1)); // 2 blocks and the final read's
+    AddSong("B.mp3", Pattern(100, 2));
+    AddSong("C.mp3", Pattern(5000, 3));
+    std::vector<std::size_t> statusesAt; // the texts shown when each message was handled
+    std::promise<void> paused;
+    window_.onMessage = [&](const Message&) {
+        statusesAt.push_back(window_.statuses.size());
+        if (window_.messages.size() == 1) {
+            worker_->Suspend();
+            window_.nextAnswer = static_cast<platform::LRESULT>(kBlock);
+            paused.set_value();
+        }
+    };
+
+    StartWorker();
+    paused.get_future().wait();
+    while (!worker_->Held())
+        std::this_thread::yield();
+    EXPECT_EQ(window_.statuses, std::vector<std::string>{"Copying A..."});
+    EXPECT_FALSE(fs::exists(Out("B.mp3")));
+    worker_->Resume();
+    worker_->WaitFor();
+
+    ASSERT_EQ(window_.messages.size(), 5u);
+    EXPECT_EQ(window_.messages[0].wParam, 3 * kBlock);
+    EXPECT_EQ(window_.messages[1].wParam, 2 * kBlock); // the rest of A
+    EXPECT_EQ(window_.messages[2].wParam, 2 * kBlock); // B
+    EXPECT_EQ(window_.messages[3].wParam, 4 * kBlock); // C
+    EXPECT_EQ(window_.messages[4].id, WM_COPYDONE);
+    EXPECT_EQ(statusesAt, (std::vector<std::size_t>{1, 1, 2, 3, 3}));
+    EXPECT_EQ(window_.statuses,
+              (std::vector<std::string>{"Copying A...", "Copying B...", "Copying C..."}));
+    for (const auto& [name, seed, size] :
+         {std::tuple{"A.mp3", 1u, 3000u}, {"B.mp3", 2u, 100u}, {"C.mp3", 3u, 5000u}})
+        EXPECT_EQ(testsupport::ReadFile(Out(name)), Pattern(size, seed)) << name;
 }
 
 TEST_F(CopyThreadTest, AbandoningAHeldJobRemovesItsTemporaryFileAndSendsNothingMore) {

@@ -495,6 +495,48 @@ TEST_F(MainWindowCopyTest, PauseContinueAndTheCloseQuestionAnsweredNo) {
     ExpectIdle("1 iPod detected.");
 }
 
+// Songs of one message each, paused as the window names one of them: the worker is by then
+// copying the next, and the message of that next song may reach the paused window. Each pause
+// holds the bar within a block of where it stood, and the job ends with the bar and the report
+// whole.
+TEST_F(MainWindowCopyTest, PausesBetweenSmallSongsHoldTheBarAndLoseNoBlock) {
+    std::vector<SongFile> files;
+    std::int64_t blocks = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::size_t size = 3000 + 1000 * i;
+        files.push_back({u"Song" + Digits(i), u"A", std::string(size, static_cast<char>('a' + i))});
+        blocks += static_cast<std::int64_t>((size + 2047) / 2048 + 1);
+    }
+    TFormMain& main = StartWith(files);
+    SlowSource slow;
+    const ScopedHook hooked(slow);
+    MarkRows({1, 2, 3, 4, 5, 6, 7, 8});
+    CloseReportWhenShown();
+
+    Press(main.ButtonCopy);
+    for (const char* named : {"Copying Song1...", "Copying Song5..."}) {
+        SCOPED_TRACE(named);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main.StatusText() == named; }));
+        Press(main.ButtonCopy);
+        const std::int64_t pausedAt = main.ProgressBarItunes->Position();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main.CopyThread->Held(); }));
+        QTest::qWait(50); // long enough for a song's read and its message
+        EXPECT_LE(main.ProgressBarItunes->Position(), pausedAt + 2048);
+        EXPECT_EQ(main.StatusText(), "Copy process paused.");
+        Press(main.ButtonCopy);
+    }
+    ASSERT_TRUE(WaitForIdle());
+
+    EXPECT_EQ(seen_.position, 2048 * blocks);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        names.push_back("Song" + std::to_string(i));
+        EXPECT_EQ(testsupport::ReadFile(Out(names.back() + ".mp3")), files[i].content);
+    }
+    EXPECT_EQ(seen_.files, names);
+    ExpectIdle("1 iPod detected.");
+}
+
 // The close question answered Yes while a job runs or is paused, the window closed by its own
 // close button or by the desktop: the song being written is dropped, its old file unharmed, and
 // the songs before it stay whole.

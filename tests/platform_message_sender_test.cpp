@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -88,6 +89,39 @@ TEST(MessageSenderTest, TasksRunOnTheWindowThreadAndSameThreadCallsGoStraightThr
     EXPECT_EQ(ranOn, target.mainThread);
 }
 
+// A send begun from another thread is posted and left: its sender goes on while the window has
+// not handled it, and its answer comes when it ends the send, after what was to run before it.
+TEST(MessageSenderTest, ABegunSendReturnsAtOnceAndEndsWithTheAnswer) {
+    RecordingTarget target;
+    platform::ui::QtMessageSender sender(target);
+    std::vector<std::string> ran;
+    target.onMessage = [&] { ran.push_back("message"); };
+    std::atomic<bool> begun{false};
+    std::atomic<bool> done{false};
+    platform::LRESULT answer = -1;
+    std::thread worker([&] {
+        sender.BeginSend(1000, 4, 3, [&] {
+            EXPECT_EQ(std::this_thread::get_id(), target.mainThread);
+            ran.push_back("before");
+        });
+        begun = true;
+        answer = sender.EndSend();
+        done = true;
+    });
+    while (!begun)
+        std::this_thread::yield();
+    EXPECT_TRUE(ran.empty()); // the event loop has not run
+    RunUntil(done);
+    worker.join();
+    EXPECT_EQ(answer, 1003);
+    EXPECT_EQ(ran, (std::vector<std::string>{"before", "message"}));
+
+    // From the window's own thread, straight through.
+    sender.BeginSend(5, 1, 1, nullptr);
+    EXPECT_EQ(target.received.back(), 1);
+    EXPECT_EQ(sender.EndSend(), 6);
+}
+
 // Waits, without running the event loop, until a send is posted and its sender waits for it.
 void UntilASenderWaits(const platform::ui::QtMessageSender& sender) {
     while (!sender.SenderWaiting())
@@ -95,18 +129,24 @@ void UntilASenderWaits(const platform::ui::QtMessageSender& sender) {
 }
 
 TEST(MessageSenderTest, CloseReleasesASenderThatIsWaitingAndRefusesLaterSends) {
-    for (const bool task : {false, true}) {
-        SCOPED_TRACE(task ? "task" : "message");
+    enum class Send { Message, Task, Begun };
+    for (const Send send : {Send::Message, Send::Task, Send::Begun}) {
+        SCOPED_TRACE(static_cast<int>(send));
+        const bool task = send == Send::Task;
         RecordingTarget target;
         platform::ui::QtMessageSender sender(target);
         bool ran = false;
         std::vector<platform::LRESULT> results;
         std::thread worker([&] {
             for (int i = 0; i < 3; ++i) {
-                if (task)
+                if (task) {
                     sender.RunOnTargetThread([&] { ran = true; });
-                else
+                } else if (send == Send::Begun) {
+                    sender.BeginSend(1, 0, 5, [&] { ran = true; });
+                    results.push_back(sender.EndSend());
+                } else {
                     results.push_back(sender.SendMessage(1, 0, 5));
+                }
             }
         });
         // The event loop never runs: only Close can release the worker.

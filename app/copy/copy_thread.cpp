@@ -102,6 +102,11 @@ void TCopyThread::Execute() {
     std::size_t index = count; // the entry in progress; `count` outside the entries
     std::string logged;        // the error as the log tells it
     bool diskFull = false;
+    // However the job ends, a progress message still on its way is answered first.
+    struct EndsProgress {
+        TCopyThread& job;
+        ~EndsProgress() { job.AbandonProgress(); }
+    } endsProgress{*this};
     try {
         if (CopyResults)
             CopyResults->assign(count, CopyResult{});
@@ -351,17 +356,49 @@ bool TCopyThread::CopyChunk(platform::files::InputFile& input, platform::files::
 }
 
 void TCopyThread::ReportBlocks(std::uint64_t blocks) {
-    while (blocks > 0) {
-        const std::uint64_t bytes = blocks * BlockBytes;
-        const platform::LRESULT answer =
-            Send(WM_COPYPROGRESS, bytes, static_cast<platform::LPARAM>(total_));
+    if (blocks == 0)
+        return;
+    EndProgress();
+    if (Abandoned())
+        throw AbandonedJob{};
+    // The window handles the message while the worker goes on to the next chunk or file; its
+    // answer is taken before the next exchange. A file's text travels with its first progress
+    // message: one exchange with the window instead of two.
+    std::function<void()> status;
+    if (pendingStatus_ && showStatus_)
+        status = [this, text = std::move(*pendingStatus_)] { showStatus_(text); };
+    pendingStatus_.reset();
+    mainWindow_.BeginSend(WM_COPYPROGRESS, blocks * BlockBytes,
+                          static_cast<platform::LPARAM>(total_), std::move(status));
+    progressBlocks_ = blocks;
+}
+
+void TCopyThread::EndProgress() {
+    std::uint64_t blocks = std::exchange(progressBlocks_, 0);
+    if (blocks == 0)
+        return;
+    platform::LRESULT answer = mainWindow_.EndSend();
+    for (;;) {
         // A window that took only part (the job was paused meanwhile) gets the rest once the
         // job goes on.
-        const bool part = answer > 0 && static_cast<std::uint64_t>(answer) < bytes;
+        const bool part = answer > 0 && static_cast<std::uint64_t>(answer) < blocks * BlockBytes;
         blocks -= part ? std::max<std::uint64_t>(1, static_cast<std::uint64_t>(answer) / BlockBytes)
                        : blocks;
-        if (blocks > 0)
-            PassGate();
+        if (blocks == 0)
+            return;
+        PassGate();
+        answer =
+            SendNow(WM_COPYPROGRESS, blocks * BlockBytes, static_cast<platform::LPARAM>(total_));
+    }
+}
+
+void TCopyThread::AbandonProgress() noexcept {
+    if (std::exchange(progressBlocks_, 0) == 0)
+        return;
+    try {
+        mainWindow_.EndSend();
+    } catch (...) {
+        // The window is gone: nothing is left to answer.
     }
 }
 
@@ -373,25 +410,16 @@ void TCopyThread::PassGate() {
 
 platform::LRESULT TCopyThread::Send(unsigned message, platform::WPARAM wParam,
                                     platform::LPARAM lParam) {
+    EndProgress();
+    DeliverStatus(); // the job's last messages open the report; a waiting text goes first
+    return SendNow(message, wParam, lParam);
+}
+
+platform::LRESULT TCopyThread::SendNow(unsigned message, platform::WPARAM wParam,
+                                       platform::LPARAM lParam) {
     if (Abandoned())
         throw AbandonedJob{};
-    if (!pendingStatus_)
-        return mainWindow_.SendMessage(message, wParam, lParam);
-    if (message != WM_COPYPROGRESS) {
-        // The job's last messages open the report; they go on their own.
-        DeliverStatus();
-        return mainWindow_.SendMessage(message, wParam, lParam);
-    }
-    // A file's text travels with its first progress message: one exchange with the window
-    // instead of two, which for a job of small songs halves the waits.
-    const std::string text = std::move(*pendingStatus_);
-    pendingStatus_.reset();
-    platform::LRESULT answer = 0;
-    mainWindow_.RunOnTargetThread([&] {
-        showStatus_(text);
-        answer = mainWindow_.SendMessage(message, wParam, lParam);
-    });
-    return answer;
+    return mainWindow_.SendMessage(message, wParam, lParam);
 }
 
 void TCopyThread::ShowStatus(const std::string& text) {
@@ -408,6 +436,7 @@ void TCopyThread::ShowStatus(const std::string& text) {
 void TCopyThread::DeliverStatus() {
     if (!pendingStatus_)
         return;
+    EndProgress();
     const std::string text = std::move(*pendingStatus_);
     pendingStatus_.reset();
     mainWindow_.RunOnTargetThread([&] { showStatus_(text); });

@@ -25,8 +25,8 @@ public:
     static constexpr std::size_t BlockBytes = 2048;
     // The file I/O size, and the most one progress message carries: a typical song in one
     // exchange with the main window, whose waits cost most on a busy machine. A pause stops
-    // the bar at once; the worker finishes the chunk in hand first, a fraction of a second from
-    // a slow iPod.
+    // the bar at once; the worker finishes the chunk in hand, and at most the one it copies while
+    // the window handles the last one's message, a fraction of a second from a slow iPod.
     static constexpr std::size_t ChunkBytes = std::size_t{4} << 20;
 
     // `showStatus` runs on the main window's thread; `overwriteExisting` is read before each
@@ -101,9 +101,16 @@ private:
     // One chunk into the copy; true when the read found the source's end.
     bool CopyChunk(platform::files::InputFile& input, platform::files::OutputFile& output,
                    std::uint64_t& copied, std::uint64_t sourceSize, const std::string& destination);
+    // Sends the blocks' progress message and returns before the window has handled it.
     void ReportBlocks(std::uint64_t blocks);
+    // Takes the answer to the progress message on its way, and sends what the window did not
+    // take once the job goes on.
+    void EndProgress();
+    void AbandonProgress() noexcept;
     void PassGate();
+    // Any other message, after the progress message on its way and a waiting text.
     platform::LRESULT Send(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT SendNow(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);
     // The text waits for the file's first progress message and goes with it.
     void ShowStatus(const std::string& text);
     void DeliverStatus();
@@ -115,6 +122,7 @@ private:
     std::function<void(const std::string&)> showStatus_;
     std::string stopReason_;
     std::optional<std::string> pendingStatus_;
+    std::uint64_t progressBlocks_ = 0; // the blocks of the progress message on its way
     std::int64_t total_ = 0;
     std::vector<std::byte> buffer_;
     // Destinations this job has written, folded as a case-insensitive file system compares.

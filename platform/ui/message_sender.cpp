@@ -5,7 +5,12 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <ctime>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #if defined(__SANITIZE_THREAD__)
 #define QUILLMERE_THREAD_SANITIZER 1
@@ -29,8 +34,8 @@ constexpr auto AnswerWindow = std::chrono::microseconds(200);
 constexpr auto AnswerSlice = std::chrono::milliseconds(8);
 // The wait for a sender whose last two messages came less than this apart. Between two small
 // songs from a fast disk a worker creates and names a file, a few hundred microseconds, and a
-// return to the loop in between cost it a wake-up and a paint per song. A slower sender (songs
-// read over USB) keeps the short wait, so that no core spins for it.
+// return to the loop in between cost it a wake-up and a paint per song. The window's thread
+// sleeps through that wait: spinning, it took a core from the worker on a busy machine.
 constexpr auto QuickSenderWindow = std::chrono::milliseconds(2);
 // How long either side spins for its partner before it sleeps. When both threads run, an answer
 // comes within a microsecond or two; for the first part of the window the spinning thread keeps
@@ -68,6 +73,24 @@ template <typename Ready> bool SpinUntil(Ready ready, Clock::time_point deadline
     }
 }
 
+// Sleeps while `word` holds `seen`, until woken or the deadline. std::atomic::wait has no
+// deadline, so this is the kernel's own wait on the same word.
+void SleepWhile(std::atomic<int>& word, int seen, Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+        return;
+    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), left % 1'000'000'000};
+    static_assert(sizeof(std::atomic<int>) == sizeof(int));
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, seen, &timeout, nullptr,
+            0);
+}
+
+void WakeSleepers(std::atomic<int>& word) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
+            0);
+}
+
 // Asks the window's thread to answer what is posted; sent from the sender's thread.
 const QEvent::Type DrainRequest = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -97,7 +120,8 @@ QtMessageSender::~QtMessageSender() {
 LRESULT QtMessageSender::SendMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
     if (QThread::currentThread() == thread())
         return target_.WndProc(message, wParam, lParam);
-    return Exchange(message, wParam, lParam, nullptr);
+    std::lock_guard sending(senders_);
+    return Post(message, wParam, lParam, nullptr, nullptr) ? AwaitAnswer() : 0;
 }
 
 void QtMessageSender::RunOnTargetThread(const std::function<void()>& task) {
@@ -105,27 +129,60 @@ void QtMessageSender::RunOnTargetThread(const std::function<void()>& task) {
         task();
         return;
     }
-    Exchange(0, 0, 0, &task);
+    std::lock_guard sending(senders_);
+    if (Post(0, 0, 0, &task, nullptr))
+        AwaitAnswer();
 }
 
-LRESULT QtMessageSender::Exchange(unsigned message, WPARAM wParam, LPARAM lParam,
-                                  const std::function<void()>* task) {
-    std::lock_guard sending(senders_);
+void QtMessageSender::BeginSend(unsigned message, WPARAM wParam, LPARAM lParam,
+                                std::function<void()> before) {
+    if (QThread::currentThread() == thread()) {
+        if (before)
+            before();
+        begunAnswer_ = target_.WndProc(message, wParam, lParam);
+        return;
+    }
+    begun_ = std::unique_lock(senders_);
+    begunBefore_ = std::move(before);
+    begunPosted_ = Post(message, wParam, lParam, nullptr, begunBefore_ ? &begunBefore_ : nullptr);
+    begunAnswer_ = 0;
+}
+
+LRESULT QtMessageSender::EndSend() {
+    if (!begun_.owns_lock())
+        return begunAnswer_; // begun on the window's own thread, and handled then
+    if (begunPosted_)
+        begunAnswer_ = AwaitAnswer();
+    begunPosted_ = false;
+    begunBefore_ = nullptr;
+    begun_.unlock();
+    return begunAnswer_;
+}
+
+bool QtMessageSender::Post(unsigned message, WPARAM wParam, LPARAM lParam,
+                           const std::function<void()>* task, const std::function<void()>* before) {
     if (closed_)
-        return 0;
+        return false;
     message_ = message;
     wParam_ = wParam;
     lParam_ = lParam;
     task_ = task;
+    before_ = before;
     state_.store(Posted);
+    if (windowAsleep_.load())
+        WakeSleepers(state_);
     if (!draining_.load())
         QueueDrain();
     // The window closed while this was being posted: take the message back unless answered.
     if (closed_) {
         int expected = Posted;
         if (state_.compare_exchange_strong(expected, Empty))
-            return 0;
+            return false;
     }
+    return true;
+}
+
+LRESULT QtMessageSender::AwaitAnswer() {
     SpinUntil([this] { return state_.load() == Handled; }, Clock::now() + SpinWindow);
     for (int state = state_.load(); state != Handled; state = state_.load())
         state_.wait(state);
@@ -156,10 +213,13 @@ bool QtMessageSender::HandlePosted() {
         return false;
     LRESULT result = 0;
     if (!closed_) {
-        if (task_)
+        if (task_) {
             (*task_)();
-        else
+        } else {
+            if (before_)
+                (*before_)();
             result = target_.WndProc(message_, wParam_, lParam_);
+        }
     }
     Answer(result);
     return true;
@@ -191,7 +251,7 @@ void QtMessageSender::Drain() {
         lastAnswered_ = Clock::now();
         const auto waitEnd =
             std::min(lastAnswered_ + (quickSender ? QuickSenderWindow : AnswerWindow), sliceEnd);
-        quickSender = SpinUntil([this] { return state_.load() == Posted; }, waitEnd);
+        quickSender = AwaitPost(waitEnd);
         if (!quickSender)
             break;
     }
@@ -201,14 +261,29 @@ void QtMessageSender::Drain() {
         QueueDrain();
 }
 
+bool QtMessageSender::AwaitPost(Clock::time_point deadline) {
+    const auto posted = [this] { return state_.load() == Posted; };
+    if (SpinUntil(posted, std::min(Clock::now() + PauseWindow, deadline)))
+        return true;
+    // A sender that stores Posted after this flag is set sees it and wakes this thread; one that
+    // stored it before is seen by the check below.
+    windowAsleep_.store(true);
+    for (int state = state_.load(); state != Posted && Clock::now() < deadline;
+         state = state_.load())
+        SleepWhile(state_, state, deadline);
+    windowAsleep_.store(false);
+    return posted();
+}
+
 void QtMessageSender::Close() {
     closed_ = true;
     int expected = Posted;
     if (state_.compare_exchange_strong(expected, Handling)) {
         Answer(0);
-    } else if (expected == Handling && task_ == nullptr) {
-        // A message's handler works on copies of its values; a task in progress may still use
-        // what its sender holds, so that sender waits for its end.
+    } else if (expected == Handling && task_ == nullptr && before_ == nullptr) {
+        // A message's handler works on copies of its values; a task in progress, or the text
+        // shown before a message, may still use what its sender holds, so that sender waits for
+        // its end.
         Answer(0);
     }
 }
