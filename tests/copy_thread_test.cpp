@@ -144,6 +144,25 @@ protected:
         worker_->Resume();
         return *worker_;
     }
+    // Starts the worker, pauses it as the window handles message `at` (counted from 1) and
+    // answers `answer`, and returns once the worker holds. `seen` runs first for every message.
+    void StartPausedAt(std::size_t at, platform::LRESULT answer = 0,
+                       std::function<void()> seen = nullptr) {
+        auto paused = std::make_shared<std::promise<void>>();
+        window_.onMessage = [this, at, answer, seen, paused](const Message&) {
+            if (seen)
+                seen();
+            if (window_.messages.size() == at) {
+                worker_->Suspend();
+                window_.nextAnswer = answer;
+                paused->set_value();
+            }
+        };
+        StartWorker();
+        paused->get_future().wait();
+        while (!worker_->Held())
+            std::this_thread::yield();
+    }
     void Run() {
         StartWorker();
         worker_->WaitFor();
@@ -421,18 +440,7 @@ TEST_F(CopyThreadTest, TheOverwriteOptionIsReadAfreshForEveryFile) {
 TEST_F(CopyThreadTest, APauseHoldsTheWorkerAtTheNextChunkAndResumingLosesNoByte) {
     const std::string content = Pattern(3 * kChunk + 777, 9);
     AddSong("Long.mp3", content);
-    std::promise<void> paused;
-    window_.onMessage = [&](const Message&) {
-        if (window_.messages.size() == 1) {
-            worker_->Suspend();
-            paused.set_value();
-        }
-    };
-
-    StartWorker();
-    paused.get_future().wait();
-    while (!worker_->Held())
-        std::this_thread::yield();
+    StartPausedAt(1);
 
     EXPECT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.Blocks(), kChunk / kBlock);
@@ -455,19 +463,7 @@ TEST_F(CopyThreadTest, APauseHoldsTheWorkerAtTheNextChunkAndResumingLosesNoByte)
 TEST_F(CopyThreadTest, BlocksTheWindowDidNotTakeFollowOnceTheJobGoesOn) {
     const std::string content = Pattern(2 * kChunk + 5000, 5);
     AddSong("Long.mp3", content);
-    std::promise<void> paused;
-    window_.onMessage = [&](const Message&) {
-        if (window_.messages.size() == 2) {
-            worker_->Suspend();
-            window_.nextAnswer = static_cast<platform::LRESULT>(kBlock);
-            paused.set_value();
-        }
-    };
-
-    StartWorker();
-    paused.get_future().wait();
-    while (!worker_->Held())
-        std::this_thread::yield();
+    StartPausedAt(2, static_cast<platform::LRESULT>(kBlock));
 
     ASSERT_EQ(window_.messages.size(), 2u);
     EXPECT_EQ(window_.messages[1].wParam, kChunk);
@@ -493,18 +489,7 @@ TEST_F(CopyThreadTest, APauseAfterAFilesLastBlockHoldsTheNextFileAndTheEndOfTheJ
         SCOPED_TRACE(pauseAt);
         window_.messages.clear();
         window_.statuses.clear();
-        std::promise<void> paused;
-        window_.onMessage = [&](const Message&) {
-            if (window_.messages.size() == pauseAt) {
-                worker_->Suspend();
-                paused.set_value();
-            }
-        };
-
-        StartWorker();
-        paused.get_future().wait();
-        while (!worker_->Held()) // whatever it was to do next, it has not done
-            std::this_thread::yield();
+        StartPausedAt(pauseAt); // whatever it was to do next, it has not done
 
         EXPECT_EQ(window_.messages.size(), pauseAt);
         EXPECT_EQ(window_.statuses.size(), pauseAt);
@@ -524,20 +509,8 @@ TEST_F(CopyThreadTest, AFileHandledLateIsReportedWholeBeforeTheNextFileIsNamed) 
     AddSong("B.mp3", Pattern(100, 2));
     AddSong("C.mp3", Pattern(5000, 3));
     std::vector<std::size_t> statusesAt; // the texts shown when each message was handled
-    std::promise<void> paused;
-    window_.onMessage = [&](const Message&) {
-        statusesAt.push_back(window_.statuses.size());
-        if (window_.messages.size() == 1) {
-            worker_->Suspend();
-            window_.nextAnswer = static_cast<platform::LRESULT>(kBlock);
-            paused.set_value();
-        }
-    };
-
-    StartWorker();
-    paused.get_future().wait();
-    while (!worker_->Held())
-        std::this_thread::yield();
+    StartPausedAt(1, static_cast<platform::LRESULT>(kBlock),
+                  [&] { statusesAt.push_back(window_.statuses.size()); });
     EXPECT_EQ(window_.statuses, std::vector<std::string>{"Copying A..."});
     EXPECT_FALSE(fs::exists(Out("B.mp3")));
     worker_->Resume();
@@ -561,17 +534,8 @@ TEST_F(CopyThreadTest, AbandoningAHeldJobRemovesItsTemporaryFileAndSendsNothingM
     pc_.WriteFile("out/Long.mp3", "the file it was to replace");
     AddSong("Long.mp3", Pattern(2 * kChunk, 4));
     AddSong("Next.mp3", "never reached");
-    std::promise<void> paused;
     constexpr std::size_t pauseAt = 1; // after the first chunk
-    window_.onMessage = [&](const Message&) {
-        if (window_.messages.size() == pauseAt) {
-            worker_->Suspend();
-            paused.set_value();
-        }
-    };
-
-    StartWorker();
-    paused.get_future().wait();
+    StartPausedAt(pauseAt);
     worker_->Abandon();
     worker_->WaitFor();
 
