@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <iterator>
@@ -18,6 +20,25 @@ namespace {
 
 bool NeedsEscape(char c) {
     return c == '\\' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A unit that is narrowed to its byte with nothing to escape: printable ASCII but a backslash.
+// Control characters take the long way, where the few that need it are escaped.
+bool PlainUnit(char16_t unit) {
+    return unit >= 0x20 && unit < 0x80 && unit != u'\\';
+}
+
+// PlainUnit for four units at once, read as one word: a field has tens of units, and most fields
+// are plain. Each unit is a 16-bit lane whatever the byte order, and no sum below carries out of
+// its lane.
+bool PlainUnits(std::uint64_t units) {
+    constexpr std::uint64_t Lanes = 0x0001000100010001;
+    constexpr std::uint64_t Bit7 = 0x80 * Lanes;
+    if ((units & (0xFF80 * Lanes)) != 0)
+        return false; // from 0x80 up
+    // Below 0x80, a unit plus 0x60 reaches bit 7 from 0x20 up, and a unit xored with a backslash
+    // plus 0x7F reaches it unless the unit is a backslash.
+    return ((units + 0x60 * Lanes) & ((units ^ (0x5C * Lanes)) + 0x7F * Lanes) & Bit7) == Bit7;
 }
 
 void AppendField(std::string& line, std::u16string_view wide) {
@@ -59,25 +80,33 @@ std::string EscapeField(std::string_view text) {
 
 // Converted and escaped in place: a list of 50,000 songs makes no string per field.
 void AppendEscaped(std::string& line, std::u16string_view wide) {
-    // Most fields are plain ASCII with nothing to escape, and are narrowed straight in.
-    if (std::all_of(wide.begin(), wide.end(),
-                    [](char16_t unit) { return unit < 0x80 && !NeedsEscape(char(unit)); })) {
-        const std::size_t at = line.size();
-        line.resize(at + wide.size());
-        std::transform(wide.begin(), wide.end(), line.begin() + static_cast<std::ptrdiff_t>(at),
-                       [](char16_t unit) { return char(unit); });
-        return;
+    const std::size_t at = line.size();
+    line.resize(at + wide.size());
+    char* narrowed = line.data() + at;
+    std::size_t i = 0;
+    for (; i + 4 <= wide.size(); i += 4) {
+        std::uint64_t units = 0;
+        std::memcpy(&units, wide.data() + i, sizeof units);
+        if (!PlainUnits(units))
+            break;
+        for (std::size_t k = i; k < i + 4; ++k)
+            narrowed[k] = static_cast<char>(wide[k]);
     }
+    for (; i < wide.size() && PlainUnit(wide[i]); ++i)
+        narrowed[i] = static_cast<char>(wide[i]);
+    if (i == wide.size())
+        return;
+    line.resize(at + i);
     const std::size_t start = line.size();
-    platform::text::AppendAnsi(line, wide);
+    platform::text::AppendAnsi(line, wide.substr(i));
     // A lambda, not the function itself, so that the test is inlined into the scan.
     const auto first = std::find_if(line.begin() + static_cast<std::ptrdiff_t>(start), line.end(),
                                     [](char c) { return NeedsEscape(c); });
     if (first == line.end())
         return;
-    const std::size_t at = static_cast<std::size_t>(first - line.begin());
-    const std::string rest = EscapeField(std::string_view(line).substr(at));
-    line.resize(at);
+    const std::size_t escapeAt = static_cast<std::size_t>(first - line.begin());
+    const std::string rest = EscapeField(std::string_view(line).substr(escapeAt));
+    line.resize(escapeAt);
     line += rest;
 }
 

@@ -20,6 +20,8 @@ quillmere_test(cli_library_test SOURCES cli_library_test.cpp LIBS quillmere_dbwr
 quillmere_runs_cli(cli_library_test)
 
 quillmere_test(cli_progress_test SOURCES cli_progress_test.cpp LIBS quillmere_cli)
+# A field of a listed line, converted and escaped.
+quillmere_test(list_lines_test SOURCES list_lines_test.cpp LIBS quillmere_cli)
 # list's lines put together as the database is walked, against the catalogue's.
 quillmere_test(streamed_song_list_test THREADS
     SOURCES streamed_song_list_test.cpp support/allocation_limit.cpp
