@@ -139,24 +139,22 @@ void QtMessageSender::BeginSend(unsigned message, WPARAM wParam, LPARAM lParam,
     if (QThread::currentThread() == thread()) {
         if (before)
             before();
-        begunAnswer_ = target_.WndProc(message, wParam, lParam);
+        ownThreadAnswer_ = target_.WndProc(message, wParam, lParam);
         return;
     }
     begun_ = std::unique_lock(senders_);
     begunBefore_ = std::move(before);
     begunPosted_ = Post(message, wParam, lParam, nullptr, begunBefore_ ? &begunBefore_ : nullptr);
-    begunAnswer_ = 0;
 }
 
 LRESULT QtMessageSender::EndSend() {
-    if (!begun_.owns_lock())
-        return begunAnswer_; // begun on the window's own thread, and handled then
-    if (begunPosted_)
-        begunAnswer_ = AwaitAnswer();
+    if (QThread::currentThread() == thread())
+        return ownThreadAnswer_; // handled when it was begun
+    const LRESULT answer = begunPosted_ ? AwaitAnswer() : 0;
     begunPosted_ = false;
     begunBefore_ = nullptr;
     begun_.unlock();
-    return begunAnswer_;
+    return answer;
 }
 
 bool QtMessageSender::Post(unsigned message, WPARAM wParam, LPARAM lParam,

@@ -70,7 +70,7 @@ private:
     std::unique_lock<std::mutex> begun_;
     bool begunPosted_ = false;
     std::function<void()> begunBefore_;
-    LRESULT begunAnswer_ = 0;
+    LRESULT ownThreadAnswer_ = 0; // of a send begun on the window's own thread
     std::atomic<int> state_{Empty};
     std::atomic<bool> draining_{false};
     std::atomic<bool> drainQueued_{false};
