@@ -110,6 +110,7 @@ private:
     void PassGate();
     // Any other message, after the progress message on its way and a waiting text.
     platform::LRESULT Send(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);
+    // The message alone: what the window did not take of the last progress message.
     platform::LRESULT SendNow(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam);
     // The text waits for the file's first progress message and goes with it.
     void ShowStatus(const std::string& text);
