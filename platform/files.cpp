@@ -291,6 +291,10 @@ bool OutputFile::Publish(const std::string& path) {
     return true;
 }
 
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), hostPath_(std::move(other.hostPath_)),
+      kernelCopy_(other.kernelCopy_) {}
+
 OutputFile::~OutputFile() {
     if (fd_ >= 0)
         close(fd_);

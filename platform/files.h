@@ -86,6 +86,7 @@ public:
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
+    OutputFile(OutputFile&& other) noexcept; // `other` is left closed
     // Bytes stored, which may be fewer than asked (a file too large for its file system);
     // "Stream write error" on failure, DiskFullError when the disk has no room left (what was
     // stored before stays in the file).
