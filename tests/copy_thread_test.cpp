@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -353,6 +354,55 @@ TEST_F(CopyThreadTest, PlansSkipTheHeldSongsAndReplaceAChangedOneWhateverTheOver
                                                      std::string("new").size());
     ASSERT_FALSE(window_.messages.empty());
     EXPECT_EQ(window_.messages.front().lParam, total);
+}
+
+// On two cores each copy's file is made ahead, while the file before it is written: in its own
+// destination's folder, whatever entries between were passed over. A folder that hands its group
+// to what is made in it shows where each file was made.
+TEST_F(CopyThreadTest, EachCopyIsMadeInItsOwnFolderWhateverEntriesArePassedOver) {
+    constexpr gid_t group = 4242;
+    const fs::path grouped = pc_.Path() / "grouped";
+    fs::create_directories(grouped);
+    ASSERT_EQ(chown(grouped.c_str(), getuid(), group), 0);
+    ASSERT_EQ(chmod(grouped.c_str(), 02755), 0);
+    pc_.WriteFile("out/Held.mp3", "held copy");
+    const std::vector<std::pair<std::string, std::string>> songs = {
+        {"One.mp3", "grouped"},  {"Two.mp3", "out"},   {"Held.mp3", "out"},
+        {"Gone.mp3", "grouped"}, {"Three.mp3", "out"}, {"Four.mp3", "grouped"},
+        {"Five.mp3", "grouped"}, {"Six.mp3", "out"}};
+    for (const auto& [name, folder] : songs) {
+        const std::string source =
+            name == "Gone.mp3" ? "e:\\Music\\Gone.mp3" : AddSource(name, Pattern(5000, 7) + name);
+        AddEntry(source, name, name);
+        targets_.back() = "f:\\" + folder + "\\" + name;
+    }
+    std::vector<EntryPlan> plans(songs.size(), EntryPlan::Copy);
+    plans[2] = EntryPlan::Skip;
+    worker_ = std::make_unique<TCopyThread>(window_, overwrite_, nullptr);
+    worker_->CopyPlans = &plans;
+    worker_->CopySources = &sources_;
+    worker_->CopyTargets = &targets_;
+    worker_->CopyNames = &names_;
+    worker_->CopyResults = &results_;
+    worker_->Resume();
+    worker_->WaitFor();
+
+    ASSERT_EQ(results_.size(), songs.size());
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        const auto& [name, folder] = songs[i];
+        if (i == 2 || name == "Gone.mp3")
+            continue;
+        EXPECT_EQ(results_[i].Outcome, CopyOutcome::Copied) << name;
+        const fs::path copy = pc_.Path() / folder / name;
+        EXPECT_EQ(testsupport::ReadFile(copy), Pattern(5000, 7) + name);
+        struct stat info {};
+        ASSERT_EQ(stat(copy.c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_gid == group, folder == "grouped") << name << " was made elsewhere";
+    }
+    EXPECT_EQ(results_[3].Outcome, CopyOutcome::MissingSource);
+    EXPECT_EQ(OutFiles(),
+              (std::vector<std::string>{"Held.mp3", "Six.mp3", "Three.mp3", "Two.mp3"}));
+    EXPECT_EQ(testsupport::ReadFile(Out("Held.mp3")), "held copy");
 }
 
 TEST_F(CopyThreadTest, AFileIsFinishedUnderItsTemporaryNameAndKeptAsTheSourceWhenThatFails) {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -102,11 +104,15 @@ void TCopyThread::Execute() {
     std::size_t index = count; // the entry in progress; `count` outside the entries
     std::string logged;        // the error as the log tells it
     bool diskFull = false;
-    // However the job ends, a progress message still on its way is answered first.
-    struct EndsProgress {
+    // However the job ends, a progress message still on its way is answered first, and the
+    // files made ahead that no copy took are dropped.
+    struct EndsJob {
         TCopyThread& job;
-        ~EndsProgress() { job.AbandonProgress(); }
-    } endsProgress{*this};
+        ~EndsJob() {
+            job.AbandonProgress();
+            job.filesAhead_.reset();
+        }
+    } endsJob{*this};
     try {
         if (CopyResults)
             CopyResults->assign(count, CopyResult{});
@@ -118,6 +124,7 @@ void TCopyThread::Execute() {
             return;
         total_ = TotalOfExistingSources();
         buffer_.resize(ChunkBytes);
+        StartFilesAhead();
         for (index = 0; index < count; ++index)
             CopyEntry(index);
         index = count;
@@ -165,6 +172,23 @@ std::int64_t TCopyThread::TotalOfExistingSources() const {
             total += static_cast<std::int64_t>(entry->size);
     }
     return total;
+}
+
+void TCopyThread::StartFilesAhead() {
+    // Only a copy that needs no finishing is made as an unnamed file, and only a second core
+    // can make the next one meanwhile.
+    if (FinishFile || CopySources->size() < 2 || std::thread::hardware_concurrency() < 2)
+        return;
+    std::vector<std::string> destinations;
+    destinations.reserve(CopyTargets->size());
+    for (std::size_t index = 0; index < CopyTargets->size(); ++index)
+        destinations.push_back(PlanOf(index) == EntryPlan::Skip ? std::string()
+                                                                : (*CopyTargets)[index]);
+    try {
+        filesAhead_.emplace(std::move(destinations));
+    } catch (const std::system_error&) {
+        // No thread to be had: each copy makes its own file.
+    }
 }
 
 EntryPlan TCopyThread::PlanOf(std::size_t index) const {
@@ -250,10 +274,14 @@ TCopyThread::CopyThroughTemporaryFile(std::size_t index,
     // named once whole: no temporary name to make and no rename, which for small songs cost as
     // much as a tenth of the copy.
     if (!FinishFile) {
-        platform::files::OutputFile unnamed(destination, platform::files::OutputFile::Unnamed{});
-        if (unnamed.IsOpen()) {
-            CopyInto(input, unnamed, destination);
-            NameCopy(unnamed, destination);
+        // A numbered variant lies in the folder of the planned name, where the file was made.
+        std::optional<platform::files::OutputFile> unnamed =
+            filesAhead_ ? filesAhead_->Take(index) : std::nullopt;
+        if (!unnamed)
+            unnamed.emplace(destination, platform::files::OutputFile::Unnamed{});
+        if (unnamed->IsOpen()) {
+            CopyInto(input, *unnamed, destination);
+            NameCopy(*unnamed, destination);
             return std::nullopt;
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/thread.h"
+#include "platform/unnamed_files_ahead.h"
 
 #include <atomic>
 #include <cstddef>
@@ -82,6 +83,8 @@ private:
     };
 
     std::int64_t TotalOfExistingSources() const;
+    // Starts making the files of the entries to copy ahead of their copies, where that helps.
+    void StartFilesAhead();
     void CopyEntry(std::size_t index);
     std::optional<Destination> ChooseDestination(const std::string& planned, EntryPlan plan) const;
     EntryPlan PlanOf(std::size_t index) const;
@@ -126,6 +129,7 @@ private:
     std::uint64_t progressBlocks_ = 0; // the blocks of the progress message on its way
     std::int64_t total_ = 0;
     std::vector<std::byte> buffer_;
+    std::optional<platform::files::UnnamedFilesAhead> filesAhead_;
     // Destinations this job has written, folded as a case-insensitive file system compares.
     std::unordered_set<std::string> written_;
 };
