@@ -168,6 +168,17 @@ protected:
         StartWorker();
         worker_->WaitFor();
     }
+    // Runs the job as a copy of only what is new, with one plan per entry.
+    void RunPlanned(const std::vector<EntryPlan>& plans) {
+        worker_ = std::make_unique<TCopyThread>(window_, overwrite_, nullptr);
+        worker_->CopyPlans = &plans;
+        worker_->CopySources = &sources_;
+        worker_->CopyTargets = &targets_;
+        worker_->CopyNames = &names_;
+        worker_->CopyResults = &results_;
+        worker_->Resume();
+        worker_->WaitFor();
+    }
 
     fs::path Out(const std::string& name) const { return pc_.Path() / "out" / name; }
     static bool MakesUnnamedFiles(const fs::path& folder) {
@@ -332,14 +343,7 @@ TEST_F(CopyThreadTest, PlansSkipTheHeldSongsAndReplaceAChangedOneWhateverTheOver
     AddSong("New.mp3", "new");
     const std::vector<EntryPlan> plans = {EntryPlan::Skip, EntryPlan::Replace, EntryPlan::Copy};
     overwrite_ = false;
-    worker_ = std::make_unique<TCopyThread>(window_, overwrite_, nullptr);
-    worker_->CopyPlans = &plans;
-    worker_->CopySources = &sources_;
-    worker_->CopyTargets = &targets_;
-    worker_->CopyNames = &names_;
-    worker_->CopyResults = &results_;
-    worker_->Resume();
-    worker_->WaitFor();
+    RunPlanned(plans);
 
     ASSERT_EQ(results_.size(), 3u);
     EXPECT_EQ(results_[0].Outcome, CopyOutcome::AlreadyHeld);
@@ -378,14 +382,7 @@ TEST_F(CopyThreadTest, EachCopyIsMadeInItsOwnFolderWhateverEntriesArePassedOver)
     }
     std::vector<EntryPlan> plans(songs.size(), EntryPlan::Copy);
     plans[2] = EntryPlan::Skip;
-    worker_ = std::make_unique<TCopyThread>(window_, overwrite_, nullptr);
-    worker_->CopyPlans = &plans;
-    worker_->CopySources = &sources_;
-    worker_->CopyTargets = &targets_;
-    worker_->CopyNames = &names_;
-    worker_->CopyResults = &results_;
-    worker_->Resume();
-    worker_->WaitFor();
+    RunPlanned(plans);
 
     ASSERT_EQ(results_.size(), songs.size());
     for (std::size_t i = 0; i < songs.size(); ++i) {
