@@ -60,8 +60,12 @@ void UnnamedFilesAhead::MakeFiles() {
             }
             lock.lock();
         }
-        if (file && file->IsOpen())
-            made_.emplace_back(next_, std::move(*file));
+        try {
+            if (file && file->IsOpen())
+                made_.emplace_back(next_, std::move(*file));
+        } catch (...) {
+            // No memory to keep it: the caller makes its own.
+        }
         ++next_;
         changed_.notify_all();
     }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -179,15 +178,15 @@ void TCopyThread::StartFilesAhead() {
     // can make the next one meanwhile.
     if (FinishFile || CopySources->size() < 2 || std::thread::hardware_concurrency() < 2)
         return;
-    std::vector<std::string> destinations;
-    destinations.reserve(CopyTargets->size());
-    for (std::size_t index = 0; index < CopyTargets->size(); ++index)
-        destinations.push_back(PlanOf(index) == EntryPlan::Skip ? std::string()
-                                                                : (*CopyTargets)[index]);
     try {
+        std::vector<std::string> destinations;
+        destinations.reserve(CopyTargets->size());
+        for (std::size_t index = 0; index < CopyTargets->size(); ++index)
+            destinations.push_back(PlanOf(index) == EntryPlan::Skip ? std::string()
+                                                                    : (*CopyTargets)[index]);
         filesAhead_.emplace(std::move(destinations));
-    } catch (const std::system_error&) {
-        // No thread to be had: each copy makes its own file.
+    } catch (const std::exception&) {
+        // No thread or memory to be had: each copy makes its own file.
     }
 }
 
