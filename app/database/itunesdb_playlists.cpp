@@ -108,10 +108,13 @@ bool ITunesDBReader::ReadPlaylist(std::int64_t& position, bool& hidden, std::u16
         }
         if (*type == kNameObject) {
             const auto textLength = *objectLength >= 32 ? ReadInt(at + 28) : std::nullopt;
-            name = textLength && *textLength > 0
-                       ? ReadText(at, std::min<std::int64_t>(at + *objectLength,
-                                                             at + kTextStart + *textLength))
-                       : std::u16string();
+            if (textLength && *textLength > 0) {
+                ReadText(at,
+                         std::min<std::int64_t>(at + *objectLength, at + kTextStart + *textLength),
+                         name);
+            } else {
+                name.clear();
+            }
         }
         at += *objectLength;
     }

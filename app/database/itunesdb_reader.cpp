@@ -100,14 +100,16 @@ constexpr std::int32_t kStatisticsHeaderLength = 0xF4;
 
 } // namespace
 
-std::u16string ITunesDBReader::ReadText(std::int64_t object, std::int64_t end) const {
+void ITunesDBReader::ReadText(std::int64_t object, std::int64_t end, std::u16string& text) const {
     const std::int64_t begin = object + kTextStart;
     end = std::min(end, Size());
     if (begin < 0 || end <= begin) {
-        return {};
+        text.clear();
+        return;
     }
     const auto encoding = ReadInt(object + kEncodingOffset);
-    return DecodeObjectText(
+    AssignObjectText(
+        text,
         buffer_.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)),
         encoding.value_or(0));
 }
@@ -358,9 +360,11 @@ bool ITunesDBReader::ReadObject(std::int64_t& position, std::int64_t limit, TSon
         }
     }
     if (std::u16string* slot = TextSlot(*type, song, facts)) {
-        *slot = textLength && *textLength > 0
-                    ? ReadText(position, std::min(end, position + kTextStart + *textLength))
-                    : std::u16string();
+        if (textLength && *textLength > 0) {
+            ReadText(position, std::min(end, position + kTextStart + *textLength), *slot);
+        } else {
+            slot->clear();
+        }
     }
     position = end;
     return true;

@@ -85,8 +85,9 @@ private:
                                     std::to_integer<std::uint32_t>(buffer_[at + 3]) << 24;
         return static_cast<std::int32_t>(value);
     }
-    // The text of the text object at `object`, up to `end`, decoded by the encoding it states.
-    std::u16string ReadText(std::int64_t object, std::int64_t end) const;
+    // The text of the text object at `object`, up to `end`, decoded into `text` by the encoding
+    // it states.
+    void ReadText(std::int64_t object, std::int64_t end, std::u16string& text) const;
     // Walks the track item at `position`, which must end by `limit`, into `song` and `facts`
     // (fresh ones) and moves `position` past it; on a fault `position` is left anywhere.
     TrackFault ReadTrack(std::int64_t& position, std::int64_t limit, TSong& song,
