@@ -12,9 +12,10 @@ struct FolderFile {
     std::u16string SizeText;
 };
 
-// The files of one folder by their names, in one block addressed by a name's hash with room for
-// twice as many files as it holds: a catalogue looks up tens of thousands of names, and each then
-// costs about one memory access, with no division and no node to follow.
+// The files of one folder by their names. The files lie one after the other, found through a
+// block of their positions addressed by a name's hash, with room for twice as many as it holds:
+// a catalogue looks up tens of thousands of names, and each then costs about one memory access
+// outside that small block, with no division and no node to follow.
 class FolderFileTable {
 public:
     // Room for `files` files without growing.
@@ -26,14 +27,17 @@ public:
     const FolderFile* Find(std::string_view name) const;
 
 private:
-    struct Slot {
-        std::string name; // empty: a free slot
+    struct Entry {
+        std::string name;
         FolderFile file;
     };
-    // The slot holding `name`, else the free slot where it would go.
+    static constexpr std::uint32_t Free = 0;
+
+    // The slot holding the position of `name`, else the free slot where it would go.
     std::size_t SlotOf(std::string_view name) const;
     void MakeRoom(std::size_t files);
 
-    std::vector<Slot> slots_; // a power of two of them, or none
-    std::size_t count_ = 0;
+    std::vector<Entry> entries_;
+    // A power of two of them, or none; each an entry's position plus one, or Free.
+    std::vector<std::uint32_t> slots_;
 };
