@@ -16,7 +16,6 @@ void StreamedSongList::Expect(std::size_t count) {
 
 TrackSink::Slot StreamedSongList::Next() {
     song_ = {};
-    facts_ = {};
     return {song_, facts_};
 }
 

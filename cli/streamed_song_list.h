@@ -22,6 +22,7 @@ public:
     Slot Next() override;
     void Keep() override;
     void Drop() override {}
+    bool TakesFacts() const override { return false; } // the song columns only
 
     // Every line in walk order, each gap filled with the SizeText that `sizeTextAt` gives for the
     // song's location; it may be called from two threads at once.

@@ -19,7 +19,7 @@ constexpr std::int64_t kTextStart = 40; // 24-byte header, 16-byte text header
 constexpr std::int32_t kAlbumArtistObject = 22;
 
 // Where the text of an object of `type` goes.
-std::u16string* TextSlot(std::int32_t type, TSong& song, TrackFacts& facts) {
+std::u16string* TextSlot(std::int32_t type, TSong& song, TrackFacts* facts) {
     switch (type) {
     case 1:
         return &song.Title;
@@ -42,7 +42,7 @@ std::u16string* TextSlot(std::int32_t type, TSong& song, TrackFacts& facts) {
     case 13:
         return &song.Grouping;
     case kAlbumArtistObject:
-        return &facts.AlbumArtist;
+        return facts ? &facts->AlbumArtist : nullptr;
     default:
         return nullptr; // 9 to 11 have slots that are never copied; the rest none
     }
@@ -195,10 +195,11 @@ TrackListReading ITunesDBReader::ReadTrackList(const SectionEntry& trackSection,
         const std::int64_t count =
             std::min<std::int64_t>(*trackCount, bytesLeft / kMinTrackItemLength);
         tracks.Expect(static_cast<std::size_t>(count));
+        const bool withFacts = tracks.TakesFacts();
         for (std::int64_t i = 0; i < count && fault == TrackFault::None; ++i) {
             const TrackSink::Slot slot = tracks.Next();
             try {
-                fault = ReadTrack(position, limit, slot.Song, slot.Facts);
+                fault = ReadTrack(position, limit, slot.Song, withFacts ? &slot.Facts : nullptr);
             } catch (...) {
                 tracks.Drop();
                 throw;
@@ -244,7 +245,7 @@ TrackListReading ITunesDBReader::ReadTrackList(const SectionEntry& trackSection,
 }
 
 ITunesDBReader::TrackFault ITunesDBReader::ReadTrack(std::int64_t& position, std::int64_t limit,
-                                                     TSong& song, TrackFacts& facts) const {
+                                                     TSong& song, TrackFacts* facts) const {
     if (position == limit) {
         return TrackFault::ListEnds;
     }
@@ -267,7 +268,9 @@ ITunesDBReader::TrackFault ITunesDBReader::ReadTrack(std::int64_t& position, std
         return TrackFault::ItemRunsPast;
     }
     song.TrackId = *trackId;
-    ReadTrackNumbers(position, *headerLength, facts);
+    if (facts) {
+        ReadTrackNumbers(position, *headerLength, *facts);
+    }
     std::int64_t objectPosition = position + *headerLength;
     for (std::int32_t i = 0; i < *objectCount; ++i) {
         if (!ReadObject(objectPosition, limit, song, facts)) {
@@ -327,7 +330,7 @@ void ITunesDBReader::ReadTrackNumbers(std::int64_t item, std::int32_t headerLeng
 }
 
 bool ITunesDBReader::ReadObject(std::int64_t& position, std::int64_t limit, TSong& song,
-                                TrackFacts& facts) const {
+                                TrackFacts* facts) const {
     if (position > limit - 16) {
         return false;
     }

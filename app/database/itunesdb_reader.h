@@ -34,6 +34,8 @@ public:
     virtual Slot Next() = 0;
     virtual void Keep() = 0;
     virtual void Drop() = 0;
+    // False for a sink that uses only the songs: the walk then leaves the facts as they are.
+    virtual bool TakesFacts() const { return true; }
 };
 
 // Walks an iTunesDB held in memory by the lengths its records store. No tag, length or count
@@ -89,15 +91,16 @@ private:
     // it states.
     void ReadText(std::int64_t object, std::int64_t end, std::u16string& text) const;
     // Walks the track item at `position`, which must end by `limit`, into `song` and `facts`
-    // (fresh ones) and moves `position` past it; on a fault `position` is left anywhere.
+    // (fresh ones; no facts are read without them) and moves `position` past it; on a fault
+    // `position` is left anywhere.
     TrackFault ReadTrack(std::int64_t& position, std::int64_t limit, TSong& song,
-                         TrackFacts& facts) const;
+                         TrackFacts* facts) const;
     // The numbers of the track item at `item` whose header is `headerLength` bytes long.
     void ReadTrackNumbers(std::int64_t item, std::int32_t headerLength, TrackFacts& facts) const;
     // Applies the data object at `position` to `song` or `facts` and moves `position` past it;
     // false when the object runs past `limit`.
     bool ReadObject(std::int64_t& position, std::int64_t limit, TSong& song,
-                    TrackFacts& facts) const;
+                    TrackFacts* facts) const;
 
     // Where the playlist section's list header starts; nullopt when the file has none.
     std::optional<std::int64_t> PlaylistListStart() const;
