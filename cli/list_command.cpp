@@ -53,9 +53,12 @@ int RunList(const std::string& folder, CatalogueSource source, ListColumns colum
     }
     out << ListHeaderLine(columns) << '\n';
     if (streamed) {
-        sizes->AwaitLookups();
-        streamedLines.Write(out, [&pod, &sizes](std::u16string_view location) {
-            return pod->SizeTextAt(location, *sizes);
+        const std::vector<const FolderFile*> files =
+            sizes->FindFiles(streamedLines.Count(), [&streamedLines](std::size_t line) {
+                return streamedLines.LocationAt(line);
+            });
+        streamedLines.Write(out, [&pod, &streamedLines, &files](std::size_t line) {
+            return pod->SizeTextAt(streamedLines.LocationAt(line), files[line]);
         });
     } else {
         WriteListLines(out, pod->Songs.size(),

@@ -37,17 +37,19 @@ void StreamedSongList::Keep() {
     }
 }
 
+std::u16string_view StreamedSongList::LocationAt(std::size_t line) const {
+    return std::u16string_view(locations_)
+        .substr(lines_[line].locationAt, lines_[line].locationLength);
+}
+
 void StreamedSongList::Write(
-    std::ostream& out,
-    const std::function<std::u16string(std::u16string_view location)>& sizeTextAt) const {
+    std::ostream& out, const std::function<std::u16string(std::size_t line)>& sizeTextAt) const {
     WriteListLines(out, lines_.size(), [&](std::string& text, std::size_t begin, std::size_t end) {
         std::size_t from = begin == 0 ? 0 : lines_[begin - 1].end;
         for (std::size_t i = begin; i < end; ++i) {
             const Line& line = lines_[i];
-            const std::u16string_view location =
-                std::u16string_view(locations_).substr(line.locationAt, line.locationLength);
             text.append(text_, from, line.sizeAt - from);
-            AppendEscaped(text, sizeTextAt(location));
+            AppendEscaped(text, sizeTextAt(i));
             text.append(text_, line.sizeAt, line.end - line.sizeAt);
             from = line.end;
         }

@@ -24,10 +24,12 @@ public:
     void Drop() override {}
     bool TakesFacts() const override { return false; } // the song columns only
 
+    std::size_t Count() const { return lines_.size(); }
+    std::u16string_view LocationAt(std::size_t line) const;
     // Every line in walk order, each gap filled with the SizeText that `sizeTextAt` gives for the
-    // song's location; it may be called from two threads at once.
+    // line; it may be called from two threads at once.
     void Write(std::ostream& out,
-               const std::function<std::u16string(std::u16string_view location)>& sizeTextAt) const;
+               const std::function<std::u16string(std::size_t line)>& sizeTextAt) const;
 
 private:
     struct Line {

@@ -47,10 +47,11 @@ Streamed Stream(const std::string& driveRoot) {
     SongFileSizes sizes(driveRoot);
     cli::StreamedSongList lines;
     EXPECT_TRUE(streamed.pod.StreamDatabase(lines));
-    sizes.AwaitLookups();
+    const std::vector<const FolderFile*> files =
+        sizes.FindFiles(lines.Count(), [&](std::size_t line) { return lines.LocationAt(line); });
     std::ostringstream out;
-    lines.Write(out, [&](std::u16string_view location) {
-        return streamed.pod.SizeTextAt(location, sizes);
+    lines.Write(out, [&](std::size_t line) {
+        return streamed.pod.SizeTextAt(lines.LocationAt(line), files[line]);
     });
     streamed.lines = out.str();
     return streamed;
@@ -135,7 +136,7 @@ TEST(StreamedSongListTest, AMediaLibraryOrAShuffleListIsNotStreamed) {
 
         EXPECT_FALSE(pod.StreamDatabase(lines));
         std::ostringstream out;
-        lines.Write(out, [](std::u16string_view) { return std::u16string(u"1.00MB"); });
+        lines.Write(out, [](std::size_t) { return std::u16string(u"1.00MB"); });
         EXPECT_EQ(out.str(), "");
     }
 }
@@ -158,7 +159,8 @@ TEST(StreamedSongListTest, RunningOutOfMemoryListsTheSongsBeforeIt) {
     }
     SongFileSizes sizes(ipod.DriveRoot());
     std::ostringstream out;
-    lines.Write(out, [&](std::u16string_view location) { return pod.SizeTextAt(location, sizes); });
+    lines.Write(out,
+                [&](std::size_t line) { return pod.SizeTextAt(lines.LocationAt(line), sizes); });
 
     EXPECT_EQ(out.str(), "One\t\t\t\t\t\t\t\t\t\t1\t:iPod_Control:Music:F00:A.mp3\n");
     EXPECT_EQ(pod.Reading.Condition, DatabaseReading::State::Damaged);

@@ -232,17 +232,25 @@ void TiPod::Forget() {
 }
 
 void TiPod::AddSizeTexts(SongFileSizes& sizes) {
-    sizes.AwaitLookups();
-    const auto addTexts = [this, &sizes](std::size_t begin, std::size_t end) {
+    std::vector<const FolderFile*> files;
+    try {
+        files = sizes.FindFiles(Songs.size(), [this](std::size_t i) -> std::u16string_view {
+            return Songs[i].Location;
+        });
+    } catch (const std::exception&) {
+        // Every song is then looked up on its own.
+    }
+    const auto addTexts = [this, &files](std::size_t begin, std::size_t end) {
         try {
             for (std::size_t i = begin; i < end; ++i) {
-                Songs[i].SizeText = SizeTextAt(Songs[i].Location, sizes);
+                Songs[i].SizeText =
+                    SizeTextAt(Songs[i].Location, i < files.size() ? files[i] : nullptr);
             }
         } catch (const std::exception&) {
         }
     };
     // A large catalogue's second half goes to a thread of its own: the lookups' thread is done by
-    // now, and most of the time is spent waiting for memory.
+    // now, and each song the lookups missed is looked up on its own.
     constexpr std::size_t kSongsForTwoThreads = 4000;
     const std::size_t half = Songs.size() >= kSongsForTwoThreads ? Songs.size() / 2 : Songs.size();
     std::future<void> secondHalf;
@@ -260,12 +268,16 @@ void TiPod::AddSizeTexts(SongFileSizes& sizes) {
 }
 
 std::u16string TiPod::SizeTextAt(std::u16string_view location, SongFileSizes& sizes) const {
+    return SizeTextAt(location, sizes.FindFile(location));
+}
+
+std::u16string TiPod::SizeTextAt(std::u16string_view location, const FolderFile* found) const {
     // A bare drive root names no file.
     if (location.empty()) {
         return {};
     }
-    if (const FolderFile* file = sizes.FindFile(location)) {
-        return file->SizeText;
+    if (found) {
+        return found->SizeText;
     }
     const std::optional<std::uint64_t> size = platform::files::FindSize(PathOf(location));
     return size ? platform::text::AnsiToWide(SizeTextOf(*size)) : std::u16string();

@@ -20,6 +20,7 @@ using NameList = std::vector<std::string>;
 
 class DatabaseFile;
 class SongFileSizes;
+struct FolderFile;
 class TrackSink;
 
 namespace platform::files {
@@ -90,6 +91,8 @@ public:
     // The SizeText of the song at `location`: its file's size as `sizes` found it, else as the
     // file layer finds it (a name in another letter case); empty when there is no such file.
     std::u16string SizeTextAt(std::u16string_view location, SongFileSizes& sizes) const;
+    // The same for a location whose file the lookups found already (nullptr: they did not).
+    std::u16string SizeTextAt(std::u16string_view location, const FolderFile* found) const;
     // The database file LoadDatabase reads (the media library, the iTunesCDB or iTunesDB, else the
     // iTunesSD); DriveRoot + "\iPod_Control\iTunes\itunesdb" when there is none.
     std::string DatabasePath() const;

@@ -6,6 +6,8 @@
 
 #include <exception>
 #include <functional>
+#include <future>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -16,6 +18,21 @@ constexpr std::string_view MusicLocation = ":iPod_Control:Music:";
 // A name that a location spells the same way: no separator of either kind in it.
 bool PlainName(std::string_view name) {
     return name.find_first_of(":\\/") == std::string_view::npos;
+}
+
+// Runs `first` here and `second` on a thread of its own, or both here when no thread can be had.
+template <typename First, typename Second>
+void SideBySide(const First& first, const Second& second) {
+    std::future<void> other;
+    try {
+        other = std::async(std::launch::async, std::cref(second));
+    } catch (const std::system_error&) {
+        first();
+        second();
+        return;
+    }
+    first();
+    other.get();
 }
 
 } // namespace
@@ -60,25 +77,79 @@ void SongFileSizes::AwaitLookups() {
     } catch (const std::exception&) {
     }
     try {
-        folders_.reserve(folderNames_.size());
+        folderAt_.reserve(folderNames_.size());
         for (std::size_t i = 0; i < folderNames_.size(); ++i)
-            folders_.emplace(std::move(folderNames_[i]), std::move(folderFiles_[i]));
+            folderAt_.emplace(std::move(folderNames_[i]), i);
     } catch (const std::exception&) {
+        folderAt_.clear();
     }
+}
+
+std::vector<const FolderFile*>
+SongFileSizes::FindFiles(std::size_t count,
+                         const std::function<std::u16string_view(std::size_t)>& locationAt) {
+    AwaitLookups();
+    struct Wanted {
+        std::size_t index;
+        std::string name;
+    };
+    using ByFolder = std::vector<std::vector<Wanted>>;
+    // Each location's folder and name, the locations of each folder in a list of their own.
+    const auto placeAll = [this, &locationAt](std::size_t begin, std::size_t end) {
+        ByFolder byFolder(folderFiles_.size());
+        std::string converted;
+        for (std::size_t i = begin; i < end; ++i) {
+            converted.clear();
+            platform::text::AppendAnsi(converted, locationAt(i));
+            if (const std::optional<Place> place = PlaceOf(converted))
+                byFolder[place->folder].push_back({i, std::string(place->name)});
+        }
+        return byFolder;
+    };
+    std::vector<const FolderFile*> files(count, nullptr);
+    const auto find = [this, &files](const ByFolder& byFolder, std::size_t begin, std::size_t end) {
+        for (std::size_t folder = begin; folder < end; ++folder) {
+            for (const Wanted& wanted : byFolder[folder])
+                files[wanted.index] = folderFiles_[folder].Find(wanted.name);
+        }
+    };
+    // A large catalogue's second half goes to a thread of its own, in each step.
+    constexpr std::size_t LocationsForTwoThreads = 4000;
+    const std::size_t half = count >= LocationsForTwoThreads ? count / 2 : count;
+    ByFolder first;
+    ByFolder second;
+    SideBySide([&] { first = placeAll(0, half); }, [&] { second = placeAll(half, count); });
+    const std::size_t folders = folderFiles_.size();
+    const std::size_t laterFolders = half < count ? folders / 2 : folders;
+    SideBySide(
+        [&] {
+            find(first, 0, laterFolders);
+            find(second, 0, laterFolders);
+        },
+        [&] {
+            find(first, laterFolders, folders);
+            find(second, laterFolders, folders);
+        });
+    return files;
 }
 
 const FolderFile* SongFileSizes::Locate(std::string_view location) {
     AwaitLookups();
+    const std::optional<Place> place = PlaceOf(location);
+    return place ? folderFiles_[place->folder].Find(place->name) : nullptr;
+}
+
+std::optional<SongFileSizes::Place> SongFileSizes::PlaceOf(std::string_view location) const {
     if (!location.starts_with(MusicLocation))
-        return nullptr;
+        return std::nullopt;
     location.remove_prefix(MusicLocation.size());
     const std::size_t colon = location.find(':');
     if (colon == std::string_view::npos)
-        return nullptr;
-    const auto folder = folders_.find(location.substr(0, colon));
-    if (folder == folders_.end())
-        return nullptr;
-    return folder->second.Find(location.substr(colon + 1));
+        return std::nullopt;
+    const auto folder = folderAt_.find(location.substr(0, colon));
+    if (folder == folderAt_.end())
+        return std::nullopt;
+    return Place{folder->second, location.substr(colon + 1)};
 }
 
 void SongFileSizes::LookUp() {

@@ -34,6 +34,13 @@ public:
     // nullptr when not found. Once AwaitLookups has returned, it may be called from several
     // threads at once.
     const FolderFile* FindFile(std::u16string_view location);
+    // FindFile for the `count` locations that `locationAt` gives by their index, which it may be
+    // asked for from two threads at once. The locations of each folder are looked up together,
+    // while that folder's files are at hand in the processor's cache: a catalogue's songs lie in
+    // its folders in no order, and looked up one by one they spend most of their time waiting
+    // for memory.
+    std::vector<const FolderFile*>
+    FindFiles(std::size_t count, const std::function<std::u16string_view(std::size_t)>& locationAt);
     void AwaitLookups();
 
 private:
@@ -44,13 +51,17 @@ private:
             return std::hash<std::string_view>{}(text);
         }
     };
-    // Each folder's files by their short names, which need no memory of their own and hash
-    // quickly, rather than by whole locations: a catalogue looks up tens of thousands.
-    using Folders = std::unordered_map<std::string, FolderFileTable, Hash, std::equal_to<>>;
+    // Where a location's file would be: the position of its folder in `folderFiles_` and its
+    // name there.
+    struct Place {
+        std::size_t folder;
+        std::string_view name;
+    };
     void LookUp();
     // Looks up the files of the listed folders that no thread has taken yet.
     void TakeFolders();
     const FolderFile* Locate(std::string_view location);
+    std::optional<Place> PlaceOf(std::string_view location) const;
 
     std::atomic<bool> stop_{false}; // a load that failed needs no more sizes
     // The Music folder's folders and their files, each filled by the thread that took it. Both
@@ -61,5 +72,7 @@ private:
     std::atomic<bool> listed_{false};
     std::atomic<std::size_t> nextFolder_{0};
     std::future<void> pending_;
-    Folders folders_;
+    // Each folder by its short name, which needs no memory of its own and hashes quickly,
+    // rather than by whole locations: a catalogue looks up tens of thousands.
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> folderAt_;
 };
