@@ -6,6 +6,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,20 @@ bool PlainUnits(std::uint64_t units) {
     // Below 0x80, a unit plus 0x60 reaches bit 7 from 0x20 up, and a unit xored with a backslash
     // plus 0x7F reaches it unless the unit is a backslash.
     return ((units + 0x60 * Lanes) & ((units ^ (0x5C * Lanes)) + 0x7F * Lanes) & Bit7) == Bit7;
+}
+
+// Four units that PlainUnits passed, read as one word as it reads them, narrowed to their bytes
+// at `narrowed`.
+void NarrowPlainUnits(std::uint64_t units, char* narrowed) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Each unit's byte moved next to the one before it: two pairs, then all four.
+        const std::uint64_t pairs = (units | units >> 8) & 0x0000FFFF0000FFFF;
+        const auto bytes = static_cast<std::uint32_t>(pairs | pairs >> 16);
+        std::memcpy(narrowed, &bytes, sizeof bytes);
+    } else {
+        for (int k = 0; k < 4; ++k)
+            narrowed[k] = static_cast<char>(units >> (48 - 16 * k));
+    }
 }
 
 void AppendField(std::string& line, std::u16string_view wide) {
@@ -89,8 +104,7 @@ void AppendEscaped(std::string& line, std::u16string_view wide) {
         std::memcpy(&units, wide.data() + i, sizeof units);
         if (!PlainUnits(units))
             break;
-        for (std::size_t k = i; k < i + 4; ++k)
-            narrowed[k] = static_cast<char>(wide[k]);
+        NarrowPlainUnits(units, narrowed + i);
     }
     for (; i < wide.size() && PlainUnit(wide[i]); ++i)
         narrowed[i] = static_cast<char>(wide[i]);

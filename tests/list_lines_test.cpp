@@ -17,7 +17,8 @@ std::string Expected(const std::string& line, const std::u16string& field) {
 
 // Fields are narrowed four units at a time while they are plain: each unit that is not, at each
 // place in a field of each length around those four, comes out as if the field were converted
-// whole and then escaped, after what the line already held.
+// whole and then escaped, after what the line already held. The plain units differ, so that each
+// has to land in its own place.
 TEST(ListLinesTest, AFieldIsConvertedAndEscapedWhereverItsUnitsFall) {
     const std::u16string units[] = {u"\\",     u"\t",     u"\n",        u"\r",     u"\u0001",
                                     u"\u001f", u" ",      u"~",         u"\u007f", u"\u0080",
@@ -25,7 +26,7 @@ TEST(ListLinesTest, AFieldIsConvertedAndEscapedWhereverItsUnitsFall) {
     for (const std::u16string& unit : units) {
         for (std::size_t length = 1; length <= 9; ++length) {
             for (std::size_t at = 0; at < length; ++at) {
-                std::u16string field(length, u'a');
+                std::u16string field = std::u16string(u"abcdefghi").substr(0, length);
                 field.replace(at, 1, unit);
                 for (const std::string& line : {std::string(), std::string("Title\t")}) {
                     std::string appended = line;
