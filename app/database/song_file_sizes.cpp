@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <future>
@@ -15,9 +16,11 @@ namespace {
 constexpr std::string_view MusicFolder = "\\iPod_Control\\Music";
 constexpr std::string_view MusicLocation = ":iPod_Control:Music:";
 
-// A name that a location spells the same way: no separator of either kind in it.
+// A name that a location spells the same way: no separator of either kind in it. One pass over
+// the name, where find_first_of would search the separators once for each of its characters.
 bool PlainName(std::string_view name) {
-    return name.find_first_of(":\\/") == std::string_view::npos;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return c == ':' || c == '\\' || c == '/'; });
 }
 
 // Runs `first` here and `second` on a thread of its own, or both here when no thread can be had.
