@@ -5,6 +5,7 @@
 #include "cli/streamed_song_list.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -15,10 +16,11 @@ namespace cli {
 namespace {
 
 // Left to the system, which takes the memory back whole as the process ends right after the
-// listing: giving back a large catalogue's strings one by one takes a tenth of the listing.
-void KeepUntilExit(TiPod&& pod) {
-    static auto* const kept = new std::vector<TiPod>();
-    kept->push_back(std::move(pod));
+// listing: giving back a large catalogue's strings one by one takes a tenth of the listing, and
+// its other large blocks a few percent more.
+template <typename Kept> void KeepUntilExit(Kept&& kept) {
+    static auto* const keptOnes = new std::vector<Kept>();
+    keptOnes->push_back(std::move(kept));
 }
 
 } // namespace
@@ -34,10 +36,10 @@ int RunList(const std::string& folder, CatalogueSource source, ListColumns colum
     // The song columns need no catalogue: each song is made a line as the database is walked,
     // while the song files' sizes are looked up.
     StreamedSongList streamedLines;
-    std::optional<SongFileSizes> sizes;
+    std::unique_ptr<SongFileSizes> sizes;
     bool streamed = false;
     const auto streamDatabase = [&](TiPod& ipod) {
-        sizes.emplace(ipod.DriveRoot);
+        sizes = std::make_unique<SongFileSizes>(ipod.DriveRoot);
         streamed = ipod.StreamDatabase(streamedLines);
         if (!streamed) {
             sizes.reset();
@@ -72,6 +74,8 @@ int RunList(const std::string& folder, CatalogueSource source, ListColumns colum
     out.flush();
     const bool fault = DatabaseFault(*pod, folder, "quillmere-cli: ", err);
     KeepUntilExit(std::move(*pod));
+    KeepUntilExit(std::move(streamedLines));
+    KeepUntilExit(std::move(sizes));
     if (fault) {
         return kExitFailure;
     }
