@@ -6,6 +6,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -194,46 +195,69 @@ void AppendLineAfterSize(std::string& out, const TSong& song, const TrackFacts& 
 void WriteListLines(
     std::ostream& out, std::size_t count,
     const std::function<void(std::string& text, std::size_t begin, std::size_t end)>& appendLines) {
-    // The lines go out in pieces of a few hundred kilobytes, each put together in room made for
-    // it beforehand, so that no text has to move as it grows.
-    constexpr std::size_t WriteBytes = std::size_t{256} << 10;
-    constexpr std::size_t SongsPerRun = 1000;
-    const auto forEachPiece = [&appendLines](std::size_t begin, std::size_t end, auto&& take) {
-        std::string piece;
-        for (std::size_t run = begin; run < end; run += SongsPerRun) {
-            if (piece.capacity() < WriteBytes)
-                piece.reserve(WriteBytes + WriteBytes / 4);
-            appendLines(piece, run, std::min(run + SongsPerRun, end));
-            if (piece.size() >= WriteBytes)
-                take(std::exchange(piece, {}));
-        }
-        take(std::move(piece));
+    // The lines go out in pieces of a thousand songs. A piece is put together by whichever of
+    // this thread and a helper takes it first, and this thread writes them in order as they are
+    // done: the writing then overlaps the putting together, at either end of a large listing.
+    constexpr std::size_t SongsPerPiece = 1000;
+    const std::size_t pieceCount = (count + SongsPerPiece - 1) / SongsPerPiece;
+    struct Piece {
+        std::string text;
+        std::exception_ptr failure;
+        std::atomic<bool> done{false};
     };
-    // A large listing's second half is put together on a thread of its own meanwhile, and
-    // written after the first.
+    std::vector<Piece> pieces(pieceCount);
+    std::atomic<std::size_t> nextPiece{0};
+    std::atomic<bool> stopped{false};
+    // Room for a piece is made beforehand, as large as the last piece and a quarter, so that no
+    // text has to move as it grows.
+    std::atomic<std::size_t> lastPieceBytes{std::size_t{256} << 10};
+    // Puts together the next piece nobody has taken; false when there is none.
+    const auto makeNextPiece = [&]() {
+        const std::size_t index = nextPiece.fetch_add(1);
+        if (index >= pieceCount || stopped)
+            return false;
+        Piece& piece = pieces[index];
+        try {
+            const std::size_t expected = lastPieceBytes.load(std::memory_order_relaxed);
+            piece.text.reserve(expected + expected / 4);
+            const std::size_t begin = index * SongsPerPiece;
+            appendLines(piece.text, begin, std::min(begin + SongsPerPiece, count));
+            lastPieceBytes.store(piece.text.size(), std::memory_order_relaxed);
+        } catch (...) {
+            piece.failure = std::current_exception();
+        }
+        piece.done.store(true, std::memory_order_release);
+        piece.done.notify_one();
+        return true;
+    };
     constexpr std::size_t SongsForTwoThreads = 4000;
-    const std::size_t half = count >= SongsForTwoThreads ? count / 2 : count;
-    std::future<std::vector<std::string>> secondHalf;
+    std::future<void> helper;
     try {
-        if (half < count)
-            secondHalf = std::async(std::launch::async, [&forEachPiece, half, count] {
-                std::vector<std::string> pieces;
-                forEachPiece(half, count, [&pieces](std::string&& piece) {
-                    pieces.push_back(std::move(piece));
-                });
-                return pieces;
+        if (count >= SongsForTwoThreads)
+            helper = std::async(std::launch::async, [&makeNextPiece] {
+                while (makeNextPiece()) {
+                }
             });
     } catch (const std::exception&) {
         // No thread to be had, whatever the reason: this one puts every line together.
     }
-    const auto write = [&out](const std::string& piece) {
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    };
-    forEachPiece(0, secondHalf.valid() ? half : count, write);
-    if (secondHalf.valid()) {
-        for (const std::string& piece : secondHalf.get())
-            write(piece);
+    for (Piece& piece : pieces) {
+        // Waiting for a piece the helper puts together, this thread puts the next ones together.
+        while (!piece.done.load(std::memory_order_acquire)) {
+            if (!makeNextPiece())
+                piece.done.wait(false, std::memory_order_acquire);
+        }
+        if (piece.failure) {
+            stopped = true;
+            if (helper.valid())
+                helper.wait();
+            std::rethrow_exception(piece.failure);
+        }
+        out.write(piece.text.data(), static_cast<std::streamsize>(piece.text.size()));
+        std::string().swap(piece.text); // its memory back once written
     }
+    if (helper.valid())
+        helper.get();
 }
 
 } // namespace cli
