@@ -116,22 +116,25 @@ SongFileSizes::FindFiles(std::size_t count,
                 files[wanted.index] = folderFiles_[folder].Find(wanted.name);
         }
     };
-    // A large catalogue's second half goes to a thread of its own, in each step.
+    const std::size_t folders = folderFiles_.size();
     constexpr std::size_t LocationsForTwoThreads = 4000;
-    const std::size_t half = count >= LocationsForTwoThreads ? count / 2 : count;
+    if (count < LocationsForTwoThreads) {
+        find(placeAll(0, count), 0, folders);
+        return files;
+    }
+    // A large catalogue's second half goes to a thread of its own, in each step.
     ByFolder first;
     ByFolder second;
-    SideBySide([&] { first = placeAll(0, half); }, [&] { second = placeAll(half, count); });
-    const std::size_t folders = folderFiles_.size();
-    const std::size_t laterFolders = half < count ? folders / 2 : folders;
+    SideBySide([&] { first = placeAll(0, count / 2); },
+               [&] { second = placeAll(count / 2, count); });
     SideBySide(
         [&] {
-            find(first, 0, laterFolders);
-            find(second, 0, laterFolders);
+            find(first, 0, folders / 2);
+            find(second, 0, folders / 2);
         },
         [&] {
-            find(first, laterFolders, folders);
-            find(second, laterFolders, folders);
+            find(first, folders / 2, folders);
+            find(second, folders / 2, folders);
         });
     return files;
 }
