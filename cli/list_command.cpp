@@ -18,7 +18,7 @@ namespace {
 // Left to the system, which takes the memory back whole as the process ends right after the
 // listing: giving back a large catalogue's strings one by one takes a tenth of the listing, and
 // its other large blocks a few percent more.
-template <typename Kept> void KeepUntilExit(Kept&& kept) {
+template <typename Kept> void KeepUntilExit(Kept kept) {
     static auto* const keptOnes = new std::vector<Kept>();
     keptOnes->push_back(std::move(kept));
 }
