@@ -426,14 +426,6 @@ TEST_F(FilesTest, RenameReplacesAndDeleteRemoves) {
     EXPECT_FALSE(files::DeleteFile("e:\\Folder"));
 }
 
-std::vector<std::string> NamesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(FilesTest, CreateFoldersMakesWhatIsMissingAndUsesWhatIsThereInAnyLetterCase) {
     Write("Music/Abba/Old.mp3", "x");
     Write("Music/Song", "a file");
@@ -470,7 +462,7 @@ TEST_F(FilesTest, AFolderThatCannotBeMadeRemovesTheOnesMadeBeforeIt) {
     ExpectError([] { files::CreateFolders("e:\\Out\\Artist\\Album\\CD1"); },
                 "Cannot create folder e:\\Out\\Artist\\Album");
 
-    EXPECT_EQ(NamesIn(HostPath("Out")), std::vector<std::string>());
+    EXPECT_EQ(testsupport::SortedNames(HostPath("Out")), std::vector<std::string>());
 }
 
 TEST_F(FilesTest, RemoveEmptyFolderRemovesOnlyAnEmptyFolder) {
@@ -482,7 +474,8 @@ TEST_F(FilesTest, RemoveEmptyFolderRemovesOnlyAnEmptyFolder) {
     EXPECT_FALSE(files::RemoveEmptyFolder("e:\\File.mp3"));
     EXPECT_FALSE(files::RemoveEmptyFolder("e:\\Missing"));
     EXPECT_TRUE(files::RemoveEmptyFolder("e:\\EMPTY"));
-    EXPECT_EQ(NamesIn(temp.Path() / "e"), (std::vector<std::string>{"File.mp3", "Full"}));
+    EXPECT_EQ(testsupport::SortedNames(temp.Path() / "e"),
+              (std::vector<std::string>{"File.mp3", "Full"}));
 }
 
 fs::perms Mode(const fs::path& path) {
@@ -516,7 +509,8 @@ TEST_F(FilesTest, WriteFileAtomicallyReplacesTheContentAndKeepsThePermissionBits
         files::WriteFileAtomically("e:\\SETTINGS\\app.ini", "new");
         EXPECT_EQ(testsupport::ReadFile(HostPath("Settings/app.ini")), "new");
         EXPECT_EQ(Mode(HostPath("Settings/app.ini")), item.after);
-        EXPECT_EQ(NamesIn(HostPath("Settings")), std::vector<std::string>{"app.ini"});
+        EXPECT_EQ(testsupport::SortedNames(HostPath("Settings")),
+                  std::vector<std::string>{"app.ini"});
     }
 }
 
@@ -533,7 +527,7 @@ TEST_F(FilesTest, AReadOnlyFileIsNeitherReplacedNorChanged) {
         EXPECT_EQ(Mode(HostPath("app.ini")), mode);
         fs::permissions(HostPath("app.ini"), fs::perms(0644));
     }
-    EXPECT_EQ(NamesIn(HostPath("")), std::vector<std::string>{"app.ini"});
+    EXPECT_EQ(testsupport::SortedNames(HostPath("")), std::vector<std::string>{"app.ini"});
 }
 
 // Refuses one step of the file layer for one file.
@@ -583,9 +577,10 @@ TEST_F(FilesTest, EachRefusedStepOfAReplacementLeavesTheOldFileAlone) {
             if (existed) {
                 EXPECT_EQ(testsupport::ReadFile(HostPath("app.ini")), "old");
                 EXPECT_EQ(Mode(HostPath("app.ini")), fs::perms(0640));
-                EXPECT_EQ(NamesIn(HostPath("")), std::vector<std::string>{"app.ini"});
+                EXPECT_EQ(testsupport::SortedNames(HostPath("")),
+                          std::vector<std::string>{"app.ini"});
             } else {
-                EXPECT_TRUE(NamesIn(HostPath("")).empty());
+                EXPECT_TRUE(testsupport::SortedNames(HostPath("")).empty());
             }
         }
     }

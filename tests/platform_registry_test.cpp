@@ -5,7 +5,6 @@
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -35,14 +34,6 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class RegistryTest : public testing::Test {
@@ -358,7 +349,7 @@ TEST_F(RegistryTest, RewritesAtomicallyWithoutLeftovers) {
     for (std::uint32_t i = 0; i < 5; ++i)
         ASSERT_TRUE(registry_.SetValue(kKey, "Count", RegValue::Dword(i)));
 
-    EXPECT_EQ(FilesIn(folder_.Path()), std::vector<std::string>{"user.reg"});
+    EXPECT_EQ(testsupport::SortedNames(folder_.Path()), std::vector<std::string>{"user.reg"});
     EXPECT_EQ(registry_.QueryValue("Software\\Other", "Kept")->AsString(), u"yes");
     EXPECT_EQ(registry_.QueryValue(kKey, "Count")->AsDword(), 4u);
     EXPECT_EQ(std::filesystem::status(HivePath()).permissions(), std::filesystem::perms(0644));
@@ -397,7 +388,7 @@ TEST_F(RegistryTest, AReadOnlyHiveOrARefusedReplacementChangesNothing) {
         EXPECT_THROW(registry_.CreateKey("Software\\Other"), platform::OsError);
         platform::files::SetFaultHook(nullptr);
         EXPECT_EQ(HiveText(), before);
-        EXPECT_EQ(FilesIn(folder_.Path()), std::vector<std::string>{"user.reg"});
+        EXPECT_EQ(testsupport::SortedNames(folder_.Path()), std::vector<std::string>{"user.reg"});
     }
 }
 

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -22,14 +21,6 @@ namespace files = platform::files;
 std::size_t OpenDescriptors() {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // e: is a temporary folder with two folders for copies: "group" hands its group (setgid) to
@@ -90,8 +81,9 @@ TEST_F(UnnamedFilesAheadTest, EachFileIsMadeInItsDestinationsFolderAndThosePasse
         EXPECT_FALSE(ahead.Take(4));
         EXPECT_NE(Publish(ahead.Take(5), "e:\\plain\\e.mp3"), Group);
     }
-    EXPECT_EQ(Names(temp.Path() / "group"), (std::vector<std::string>{"a.mp3", "c.mp3"}));
-    EXPECT_EQ(Names(temp.Path() / "plain"), (std::vector<std::string>{"e.mp3"}));
+    EXPECT_EQ(testsupport::SortedNames(temp.Path() / "group"),
+              (std::vector<std::string>{"a.mp3", "c.mp3"}));
+    EXPECT_EQ(testsupport::SortedNames(temp.Path() / "plain"), (std::vector<std::string>{"e.mp3"}));
     EXPECT_EQ(testsupport::ReadFile(temp.Path() / "group" / "c.mp3"), "e:\\group\\c.mp3");
     EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "a file not taken was kept open";
 }
@@ -105,7 +97,7 @@ TEST_F(UnnamedFilesAheadTest, DroppedWithFilesWaitingItLeavesNothing) {
         files::UnnamedFilesAhead ahead(destinations);
         EXPECT_TRUE(ahead.Take(0)); // the thread has made files ahead, and waits for room
     }
-    EXPECT_TRUE(Names(temp.Path() / "plain").empty());
+    EXPECT_TRUE(testsupport::SortedNames(temp.Path() / "plain").empty());
     EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
 }
 

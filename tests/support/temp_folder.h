@@ -28,5 +28,7 @@ private:
 };
 
 std::string ReadFile(const std::filesystem::path& path);
+// The names of what a folder holds, sorted.
+std::vector<std::string> SortedNames(const std::filesystem::path& folder);
 
 } // namespace testsupport
