@@ -216,13 +216,7 @@ protected:
         }
         return false;
     }
-    std::vector<std::string> DestFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dest_.Path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> DestFiles() const { return testsupport::SortedNames(dest_.Path()); }
     void SaveOverwriteOption(bool overwrite) {
         platform::Registry registry((home_.Path() / "user.reg").string());
         registry.CreateKey("Software\\Quillmere");

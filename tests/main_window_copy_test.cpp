@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "tests/support/ipod_folder.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tools/audio_writer.h"
 
 #include <sys/mount.h>
@@ -20,7 +21,6 @@
 #include <QTimer>
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -96,13 +96,7 @@ protected:
         return std::u16string(text.begin(), text.end());
     }
     fs::path Out(const std::string& name) const { return platform_.Root().Path() / "out" / name; }
-    std::vector<std::string> OutFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Out("")))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> OutFiles() const { return testsupport::SortedNames(Out("")); }
 
     // Marks the given rows as the user does: a click, then Ctrl+clicks.
     void MarkRows(const std::vector<int>& rows) {

@@ -31,12 +31,7 @@ protected:
         platform_.Root().WriteFile("layout/ipodpos.dll", content);
     }
     std::string Content() const { return ReadFile(HostFile()); }
-    std::vector<std::string> FilesInFolder() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(Folder()))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
+    std::vector<std::string> FilesInFolder() const { return testsupport::SortedNames(Folder()); }
 
     testsupport::ScopedPlatform platform_;
 };
